@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace kld2kml {
+
+// The one failure type of the system. what() is the message the user reads,
+// word for word; the front ends show it and nothing else.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The messages a user can meet, each formed in one place.
+namespace message {
+std::string cannotOpenFile(const std::filesystem::path& file);
+std::string outOfMemory();
+std::string notAValidFloat(std::string_view text);
+std::string invalidFloatingPointOperation();
+std::string cannotCreateFile(const std::filesystem::path& file);
+std::string streamWriteError();
+std::string unableToWriteTo(const std::filesystem::path& file);
+}  // namespace message
+
+// A path as UTF-8 text, the form every message and document carries.
+std::string pathText(const std::filesystem::path& path);
+
+}  // namespace kld2kml

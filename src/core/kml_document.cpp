@@ -1,0 +1,120 @@
+#include "kml_document.h"
+
+#include "coordinate.h"
+#include "failure.h"
+#include "whole_file.h"
+
+namespace kld2kml {
+namespace {
+
+// The document skeleton before the name: XML declaration, KML 2.1 root, document.
+constexpr std::string_view kHeaderTemplate =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml \r\n"
+    "xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
+    "<Document>\r\n"
+    "\t<name>\r\n";
+
+// After the name: the line style and the folders down to the track's placemark.
+constexpr std::string_view kStyleAndFoldersTemplate =
+    "</name>\r\n"
+    "\t<Style id=\"lineStyle\">\r\n"
+    "\t\t<LineStyle>\r\n"
+    "\t\t\t\r\n"
+    "<color>64eeee17</color>\r\n"
+    "\t\t\t\r\n"
+    "<width>6</width>\r\n"
+    "\t\t</LineStyle>\r\n"
+    "\t</Style>\r\n"
+    "\t<Folder>\r\n"
+    "\t\t\r\n"
+    "<name>Tracks</name>\r\n"
+    "\t\t<open>1</open>\r\n"
+    "\t\t<Folder>\r\n"
+    "\t\t\t\r\n"
+    "<name>ACTIVE LOG</name>\r\n"
+    "\t\t</Folder>\r\n"
+    "\t\t<Folder>\r\n"
+    "\t\t\t\r\n"
+    "<name>ACTIVE LOG #2</name>\r\n"
+    "\t\t\t\r\n"
+    "<Placemark>\r\n"
+    "\t\t\t\t\r\n"
+    "<name>Path</name>\r\n"
+    "\t\t\t\t\r\n"
+    "<styleUrl>#lineStyle</styleUrl>\r\n";
+
+// tessellate stands before coordinates, which may hold text only.
+constexpr std::string_view kOpeningLine = "<LineString> <tessellate>1</tessellate> <coordinates>";
+constexpr std::string_view kClosingLine =
+    " </coordinates></LineString> </Placemark>\t</Folder>\t</Folder> </Document></kml>";
+constexpr std::string_view kLineEnd = "\r\n";
+// A point line is longitude, latitude and altitude 0, with a trailing blank.
+constexpr std::string_view kPointLineEnd = ",0 \r\n";
+
+std::string escapedText(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool endsWithKml(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".kml";
+}
+
+}  // namespace
+
+std::filesystem::path documentFileName(const std::filesystem::path& chosen)
+{
+    if (endsWithKml(pathText(chosen))) return chosen;
+    auto file = chosen;
+    file += ".kml";
+    return file;
+}
+
+std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
+{
+    constexpr std::size_t kPointLineSize = 2 * kMaxCoordinateText + 6;
+    const std::size_t points = last >= first ? last - first + 1 : 0;
+    std::string document;
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersTemplate.size() + nameLine.size() + 160 +
+                     points * kPointLineSize);
+    (document += kHeaderTemplate) += kLineEnd;
+    (document += nameLine) += kLineEnd;
+    (document += kStyleAndFoldersTemplate) += kLineEnd;
+    (document += kOpeningLine) += kLineEnd;
+    char line[kPointLineSize];
+    for (std::size_t row = first; row <= last && points > 0; ++row) {
+        const auto& point = table.point(row);
+        char* end = formatCoordinate(point.longitude, line);
+        *end++ = ',';
+        end = formatCoordinate(point.latitude, end);
+        document.append(line, end);
+        document += kPointLineEnd;
+    }
+    (document += kClosingLine) += kLineEnd;
+    return document;
+}
+
+void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
+                        std::size_t last)
+{
+    const auto file = documentFileName(chosen);
+    replaceFileWhole(file, kmlDocument(escapedText(pathText(chosen)), table, first, last),
+                     message::cannotCreateFile(file), message::streamWriteError());
+}
+
+}  // namespace kld2kml

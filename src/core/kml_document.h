@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "point_table.h"
+
+namespace kld2kml {
+
+// The file a chosen document name is written to: the name itself when it ends
+// in ".kml" (any case), else the name with ".kml" appended.
+std::filesystem::path documentFileName(const std::filesystem::path& chosen);
+
+// The KML document of the rows first … last (inclusive; none when last < first)
+// of the table, named nameLine. Every line ends in CR LF.
+std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
+
+// Writes the document of rows first … last for the chosen name: the name line
+// is the chosen path as UTF-8 with "&", "<" and ">" escaped, the file is
+// documentFileName(chosen), written whole or not at all. Fails with "Cannot
+// create file %s" (the file name) or "Stream write error".
+void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
+                        std::size_t last);
+
+}  // namespace kld2kml

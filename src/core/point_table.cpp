@@ -1,0 +1,22 @@
+#include "point_table.h"
+
+#include <stdexcept>
+
+#include "coordinate.h"
+
+namespace kld2kml {
+
+std::string PointTable::cell(std::size_t column, std::size_t row) const
+{
+    if (row == 0 || row >= rowCount() || column > 2) return {};
+    switch (column) {
+    case 0:
+        return std::to_string(row);
+    case 1:
+        return formatCoordinate(point(row).longitude);
+    default:
+        return formatCoordinate(point(row).latitude);
+    }
+}
+
+}  // namespace kld2kml

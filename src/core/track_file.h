@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace kld2kml {
+
+// Layout of a KLD track file, little-endian throughout: a 68-byte header
+// holding the track count at offset 56, then one fixed-size slot per track.
+// A slot starts with the point count word (only its low 16 bits count), then
+// a 40-byte track header, then 8 bytes per point: longitude, latitude.
+namespace track_file {
+inline constexpr std::uint64_t kHeaderSize = 68;
+inline constexpr std::uint64_t kTrackCountOffset = 56;
+inline constexpr std::uint64_t kSlotSize = 8044;
+inline constexpr std::uint64_t kTrackHeaderSize = 40;
+inline constexpr std::uint64_t kSlotOffset(std::uint64_t track) { return kHeaderSize + (track - 1) * kSlotSize; }
+}  // namespace track_file
+
+// A whole file in memory with a read position. A read at or past the end
+// delivers nothing, a short read delivers what there is, and the position
+// may be set past the end.
+class FileImage {
+public:
+    // Loads the file whole. Fails with "Cannot open file %s" (the full path)
+    // or, when it does not fit in memory, "Out of memory while expanding memory stream".
+    static FileImage load(const std::filesystem::path& file);
+    explicit FileImage(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
+
+    std::uint64_t size() const { return bytes_.size(); }
+    std::uint64_t position() const { return position_; }
+    void seek(std::uint64_t position) { position_ = position; }
+    bool atEnd() const { return position_ >= bytes_.size(); }
+
+    // Reads up to count bytes into destination; returns how many it read.
+    std::size_t read(void* destination, std::size_t count);
+    // A little-endian 32-bit word read into a zeroed buffer: bytes past the end count as zero.
+    std::uint32_t readWord();
+
+private:
+    std::vector<std::byte> bytes_;
+    std::uint64_t position_ = 0;
+};
+
+}  // namespace kld2kml
