@@ -14,6 +14,7 @@
 
 #include "conversion_run.h"
 #include "failure.h"
+#include "settings.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;
@@ -107,9 +108,6 @@ int main(int argc, char** argv)
         return kExitUsage;
     }
 
-    Corrections corrections{std::string(kDefaultCorrection), std::string(kDefaultCorrection)};
-    if (app.count("--ns")) corrections.ns = ns;
-    if (app.count("--we")) corrections.we = we;
     const std::optional<fs::path> directory =
         app.count("--output-dir") ? std::optional<fs::path>(outputDirectory) : std::nullopt;
 
@@ -129,6 +127,10 @@ int main(int argc, char** argv)
 
     const char separator = localeDecimalSeparator();
     try {
+        // The saved corrections are the defaults; the command line never writes them.
+        Corrections corrections = readSettings(settingsFile());
+        if (app.count("--ns")) corrections.ns = ns;
+        if (app.count("--we")) corrections.we = we;
         PointTable table;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (inputs.size() > 1 && !quiet) std::cout << inputs[i] << '\n';

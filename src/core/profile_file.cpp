@@ -1,0 +1,178 @@
+#include "profile_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "failure.h"
+#include "whole_file.h"
+
+namespace kld2kml {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+bool isQuoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+// One line of the file: where it starts and ends (its line break not included).
+struct Line {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t next;  // start of the following line
+};
+
+// The file's text split into lines, and what each line is.
+class Layout {
+public:
+    explicit Layout(const std::string& text) : text_(text)
+    {
+        std::size_t start = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+            if (end == std::string::npos) end = text.size();
+            if (end > start && text[end - 1] == '\r') --end;
+            lines_.push_back({start, end, next});
+            start = next;
+        }
+    }
+
+    std::string_view textOf(std::size_t line) const
+    {
+        return std::string_view(text_).substr(lines_[line].begin, lines_[line].end - lines_[line].begin);
+    }
+    std::size_t count() const { return lines_.size(); }
+    const Line& operator[](std::size_t line) const { return lines_[line]; }
+
+    std::optional<std::string_view> sectionName(std::size_t line) const
+    {
+        const auto text = trimmed(textOf(line));
+        if (text.size() < 2 || text.front() != '[') return std::nullopt;
+        const auto close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        return trimmed(text.substr(1, close - 1));
+    }
+
+    // A key's line: its key and raw value (blanks trimmed, quotes kept).
+    std::optional<std::pair<std::string_view, std::string_view>> entry(std::size_t line) const
+    {
+        const auto text = trimmed(textOf(line));
+        if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[') return std::nullopt;
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) return std::nullopt;
+        return std::pair{trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1))};
+    }
+
+    // The first section of that name: the lines after its header, up to the next section.
+    std::optional<std::pair<std::size_t, std::size_t>> section(std::string_view name) const
+    {
+        for (std::size_t line = 0; line < count(); ++line) {
+            const auto found = sectionName(line);
+            if (!found || !sameName(*found, name)) continue;
+            std::size_t end = line + 1;
+            while (end < count() && !sectionName(end)) ++end;
+            return std::pair{line + 1, end};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::size_t> keyLine(std::pair<std::size_t, std::size_t> section, std::string_view key) const
+    {
+        for (std::size_t line = section.first; line < section.second; ++line) {
+            const auto found = entry(line);
+            if (found && sameName(found->first, key)) return line;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const std::string& text_;
+    std::vector<Line> lines_;
+};
+
+std::string contentsOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return in.bad() ? std::string() : text;
+}
+
+// The value as written: line breaks become blanks, and quotes keep what
+// reading would otherwise take away.
+std::string storedValue(std::string_view value)
+{
+    std::string stored(value);
+    for (char& c : stored)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (!stored.empty() && (isBlank(stored.front()) || isBlank(stored.back()) || isQuoted(stored)))
+        stored = '"' + stored + '"';
+    return stored;
+}
+
+}  // namespace
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const
+{
+    const std::string text = contentsOf(file_);
+    const Layout layout(text);
+    const auto lines = layout.section(section);
+    const auto line = lines ? layout.keyLine(*lines, key) : std::nullopt;
+    if (!line) return std::string(defaultValue);
+    auto value = layout.entry(*line)->second;
+    if (isQuoted(value)) value = value.substr(1, value.size() - 2);
+    return std::string(value.substr(0, kMaxValueLength));
+}
+
+void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) const
+{
+    std::string text = contentsOf(file_);
+    const Layout layout(text);
+    const std::string keyLine = std::string(key) + "=" + storedValue(value);
+    std::string written;
+    if (const auto lines = layout.section(section)) {
+        if (const auto line = layout.keyLine(*lines, key)) {
+            written = text.substr(0, layout[*line].begin) + keyLine + text.substr(layout[*line].end);
+        } else {
+            // After the section's last line that is not blank.
+            std::size_t last = lines->first - 1;
+            for (std::size_t l = lines->first; l < lines->second; ++l)
+                if (!trimmed(layout.textOf(l)).empty()) last = l;
+            const Line& after = layout[last];
+            const bool broken = after.next > after.end;
+            written = text.substr(0, after.next) + (broken ? "" : std::string(kLineEnd)) + keyLine +
+                      std::string(kLineEnd) + text.substr(after.next);
+        }
+    } else {
+        written = text;
+        if (!written.empty() && written.back() != '\n') written += kLineEnd;
+        ((written += "[") += section) += "]";
+        (((written += kLineEnd) += keyLine) += kLineEnd);
+    }
+    const auto refused = message::unableToWriteTo(file_);
+    replaceFileWhole(file_, written, refused, refused);
+}
+
+}  // namespace kld2kml

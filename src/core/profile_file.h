@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kld2kml {
+
+// An INI file read and written one key at a time, each call opening the file
+// and releasing it before it returns.
+//
+// Reading: section and key names match without regard to case, blanks around
+// names and values are ignored, a value in one pair of double quotes is read
+// without them and cut after 2047 characters; comment lines (";" or "#") are
+// passed over; the first of duplicate sections or keys counts; CR LF and LF
+// files are read alike, and a UTF-8 byte-order mark at the start is ignored.
+//
+// Writing replaces the key's line in place, or adds "key=value" at the end of
+// its section, or the section at the end of the file; everything else stays
+// exactly as it was, and new lines end in CR LF. The file is written whole or
+// not at all.
+class ProfileFile {
+public:
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    explicit ProfileFile(std::filesystem::path file) : file_(std::move(file)) {}
+    const std::filesystem::path& path() const { return file_; }
+
+    // The key's value, or defaultValue when the file, the section or the key is missing.
+    std::string readString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+
+    // Writes the value so that it reads back as it is: line breaks become blanks
+    // (a value cannot add lines to the file), and a value with blanks at either
+    // end, or one wrapped in quotes, is written in quotes. A write the system
+    // refuses fails with "Unable to write to %s" naming the file.
+    void writeString(std::string_view section, std::string_view key, std::string_view value) const;
+
+private:
+    std::filesystem::path file_;
+};
+
+}  // namespace kld2kml
