@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "failure.h"
@@ -115,8 +116,11 @@ std::string contentsOf(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return in.bad() ? std::string() : text;
+    // Read through the stream, not its buffer: a file that cannot be read (a
+    // folder standing in its place) then reads as empty instead of throwing.
+    std::ostringstream text;
+    if (!(text << in.rdbuf())) return {};
+    return text.str();
 }
 
 // The value as written: line breaks become blanks, and quotes keep what
