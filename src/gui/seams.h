@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+class QWidget;
+
+// The window's dialogs and message boxes sit behind these seams, handed to it
+// at construction: the program passes the Qt ones (qt_seams.h), the tests
+// scripted ones that answer without a display.
+
+// A modal file dialog.
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // Shows the dialog over `owner` with the name filter `filter` (e.g.
+    // "KLD files (*.cld)"), offering `offered` as the file name. Gives the
+    // chosen full path, or nullopt when the user cancels.
+    virtual std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) = 0;
+};
+
+// The modal message boxes.
+class MessageBoxes {
+public:
+    enum class Kind {
+        Error,    // stop icon, one OK, over the window
+        Credits,  // no icon, one OK, centred on the screen
+    };
+    virtual ~MessageBoxes() = default;
+    virtual void show(QWidget* owner, Kind kind, const QString& caption, const QString& text) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool ask(QWidget* owner, const QString& caption, const QString& text) = 0;
+};
