@@ -1,0 +1,237 @@
+#include "conversion_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "failure.h"
+#include "test_support.h"
+
+namespace kld2kml {
+namespace {
+
+using test::TemporaryFolder;
+using test::TrackFileBuilder;
+using testing::ElementsAre;
+
+// A host whose dialogs answer from a script: the track file, then one name
+// (or a cancel) per save dialog, in order.
+class ScriptedHost final : public RunHost {
+public:
+    std::optional<std::filesystem::path> trackFile;
+    std::deque<std::optional<std::filesystem::path>> documentNames;
+    std::vector<std::string> log{"a line of the previous run"};
+    std::vector<std::size_t> tracksAskedFor;
+    Corrections texts{"-0.01", "-0.01"};
+    char separator = '.';
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    {
+        tracksAskedFor.push_back(track);
+        if (documentNames.empty()) return std::nullopt;
+        auto name = documentNames.front();
+        documentNames.pop_front();
+        return name;
+    }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return separator; }
+};
+
+// The point lines of a document: those ending in ",0 ".
+std::vector<std::string> pointLines(const std::filesystem::path& document)
+{
+    std::vector<std::string> lines;
+    const std::string text = test::contentsOf(document);
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = text.substr(start, end - start);
+        if (line.size() > 3 && line.ends_with(",0 ")) lines.push_back(line);
+    }
+    return lines;
+}
+
+class Run : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    ScriptedHost host;
+    PointTable table;
+
+    void convert(const TrackFileBuilder& file)
+    {
+        file.writeTo(folder / "track.cld");
+        host.trackFile = folder / "track.cld";
+        runConversion(host, table);
+    }
+    void answerSaves(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) host.documentNames.push_back(name ? std::optional(folder / name) : std::nullopt);
+    }
+};
+
+TEST_F(Run, ConvertsTheTwoTrackExample)
+{
+    answerSaves({"day1"});
+    convert(TrackFileBuilder(2).slot({{419000000, 143600000}, {0, 0}}).slot({}));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：2"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u));
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml", "track.cld"));
+    EXPECT_THAT(pointLines(folder / "day1.kml"),
+                ElementsAre("116.291389465332,39.8258476257324,0 ", "-0.097497247159481,-0.0630394741892815,0 "));
+}
+
+TEST_F(Run, CountOfZeroOrBelowProcessesNoTrack)
+{
+    for (const int count : {0, -3}) {
+        convert(TrackFileBuilder(count).slot({{1, 1}}));
+        EXPECT_THAT(host.log, ElementsAre("轨迹个数：" + std::to_string(count)));
+        EXPECT_TRUE(host.tracksAskedFor.empty());
+        EXPECT_EQ(table.rowCount(), 1u);
+    }
+}
+
+TEST_F(Run, SkipsEmptySlotsAndKeepsTheirNumbers)
+{
+    answerSaves({"a", "b"});
+    convert(TrackFileBuilder(3).slot({{1, 1}}).slot({}).slot({{2, 2}, {3, 3}}));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：3", "1号轨迹点数：1", "3号轨迹点数：2"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 3u));
+    EXPECT_THAT(folder.names(), ElementsAre("a.kml", "b.kml", "track.cld"));
+}
+
+TEST_F(Run, StopsSilentlyAtTheFirstSlotPastTheEnd)
+{
+    convert(TrackFileBuilder(5).slot({{1, 1}}).slot({{2, 2}}));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：5", "1号轨迹点数：1", "2号轨迹点数：1"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u));
+}
+
+TEST_F(Run, StopsWhenTheCountWordReachesTheEndOfTheFile)
+{
+    // The count word is whole, but its last byte is the file's last byte.
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(68 + 8044 + 4));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1"));
+    // One byte more and the track is there, its missing points reading as zero.
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(68 + 8044 + 5));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1", "2号轨迹点数：1"));
+    EXPECT_EQ(table.cell(1, 2), "-0.097497247159481");
+    EXPECT_EQ(table.cell(2, 2), "-0.0630394741892815");
+}
+
+TEST_F(Run, ReadsMissingPointBytesAsZero)
+{
+    TrackFileBuilder file(1);
+    file.slot({{419000000, 143600000}, {419000000, 143600000}});
+    // The file ends after the low two bytes of the second latitude.
+    file.truncate(68 + 44 + 8 + 4 + 2);
+    convert(file);
+    ASSERT_EQ(table.rowCount(), 3u);
+    EXPECT_EQ(table.cell(1, 2), "116.291389465332");
+    const std::int32_t lowHalf = 143600000 & 0xFFFF;
+    CoordinateConverter converter;
+    EXPECT_EQ(table.point(2).latitude, converter.degrees(lowHalf, "N", host.texts, '.'));
+}
+
+TEST_F(Run, IgnoresTheUpperHalfOfTheCountWord)
+{
+    TrackFileBuilder file(1);
+    file.slotCounting(0x00010005, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+    convert(file);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：1", "1号轨迹点数：5"));
+    EXPECT_EQ(table.rowCount(), 6u);
+}
+
+TEST_F(Run, CountAboveTheSlotsRoomReadsOnIntoTheNextSlot)
+{
+    TrackFileBuilder file(2);
+    file.slotCounting(1001).slot({{7, 8}});
+    convert(file);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1001", "2号轨迹点数：1"));
+    CoordinateConverter converter;
+    // Point 1001 of track 1 is slot 2's count word and the first word of its header.
+    EXPECT_EQ(table.point(1001).longitude, converter.degrees(1, "E", host.texts, '.'));
+    EXPECT_EQ(table.point(1001).latitude, converter.degrees(0, "N", host.texts, '.'));
+    // Track 2 is still read from its own slot.
+    EXPECT_EQ(table.point(1002).longitude, converter.degrees(7, "E", host.texts, '.'));
+}
+
+TEST_F(Run, NumbersRowsOnAcrossTracksAndEachDocumentHoldsItsOwn)
+{
+    answerSaves({"first", "second"});
+    convert(TrackFileBuilder(2).slot({{3600000, 0}, {7200000, 0}}).slot({{0, 3600000}, {0, 7200000}, {0, 10800000}}));
+    ASSERT_EQ(table.rowCount(), 6u);
+    EXPECT_EQ(table.cell(0, 0), "");
+    for (std::size_t row = 1; row < 6; ++row) EXPECT_EQ(table.cell(0, row), std::to_string(row));
+    EXPECT_EQ(pointLines(folder / "first.kml").size(), 2u);
+    const auto second = pointLines(folder / "second.kml");
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0], table.cell(1, 3) + "," + table.cell(2, 3) + ",0 ");
+    EXPECT_EQ(second[2], table.cell(1, 5) + "," + table.cell(2, 5) + ",0 ");
+}
+
+TEST_F(Run, ProcessesEverySlotOfAnExactlySizedFile)
+{
+    answerSaves({"1", "2", "3"});
+    convert(TrackFileBuilder(3).slot({{1, 1}}).slot({{2, 2}}).slot({{3, 3}}));
+    EXPECT_EQ(folder.names().size(), 4u);
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u, 3u));
+}
+
+TEST_F(Run, CancellingASaveGoesOnWithTheNextTrack)
+{
+    answerSaves({nullptr, "second"});
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u));
+    EXPECT_THAT(folder.names(), ElementsAre("second.kml", "track.cld"));
+}
+
+TEST_F(Run, CancellingTheOpenDialogChangesNothing)
+{
+    answerSaves({"first"});
+    convert(TrackFileBuilder(1).slot({{1, 1}}));
+    const auto log = host.log;
+    host.trackFile.reset();
+    runConversion(host, table);
+    EXPECT_EQ(host.log, log);
+    EXPECT_EQ(table.rowCount(), 2u);
+}
+
+TEST_F(Run, AFileThatCannotBeOpenedLeavesTheLogAndTable)
+{
+    convert(TrackFileBuilder(1).slot({{1, 1}}));
+    const auto log = host.log;
+    for (const auto& missing : {folder / "missing.cld", folder.path()}) {
+        host.trackFile = missing;
+        try {
+            runConversion(host, table);
+            FAIL();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "Cannot open file " + missing.string());
+        }
+        EXPECT_EQ(host.log, log);
+        EXPECT_EQ(table.rowCount(), 2u);
+    }
+}
+
+TEST_F(Run, ABadCorrectionFailsAtTheFirstPointWithNoDocument)
+{
+    answerSaves({"first"});
+    host.texts.we = "abc";
+    EXPECT_THROW(convert(TrackFileBuilder(2).slot({}).slot({{1, 1}})), Failure);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "2号轨迹点数：1"));
+    EXPECT_TRUE(host.tracksAskedFor.empty());
+    EXPECT_THAT(folder.names(), ElementsAre("track.cld"));
+}
+
+TEST_F(Run, AHeaderTooShortForTheCountReadsTheMissingBytesAsZero)
+{
+    TrackFileBuilder file(0x7F000102);
+    convert(file.truncate(58));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：258"));
+    EXPECT_TRUE(host.tracksAskedFor.empty());
+}
+
+}  // namespace
+}  // namespace kld2kml

@@ -1,0 +1,91 @@
+#include "kml_document.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "coordinate.h"
+#include "failure.h"
+#include "test_support.h"
+
+namespace kld2kml {
+namespace {
+
+using test::contentsOf;
+using test::TemporaryFolder;
+using testing::ElementsAre;
+
+const std::filesystem::path kData = KLD2KML_TEST_DATA;
+
+// The two points of the two-track example, with the default corrections.
+PointTable exampleTable()
+{
+    CoordinateConverter converter;
+    const Corrections defaults{"-0.01", "-0.01"};
+    PointTable table;
+    for (const auto& [lon, lat] : {std::pair{419000000, 143600000}, std::pair{0, 0}})
+        table.append({converter.degrees(lon, "E", defaults, '.'), converter.degrees(lat, "N", defaults, '.')});
+    return table;
+}
+
+TEST(KmlDocument, MatchesTheGoldenDocuments)
+{
+    const PointTable table = exampleTable();
+    EXPECT_EQ(kmlDocument("/out/day1", table, 1, 2), contentsOf(kData / "two-point.kml"));
+    EXPECT_EQ(kmlDocument("/out/one", table, 1, 1), contentsOf(kData / "one-point.kml"));
+}
+
+TEST(KmlDocument, HasNoPointLinesWhenTheLastRowIsBelowTheFirst)
+{
+    const std::string document = kmlDocument("x", exampleTable(), 2, 1);
+    EXPECT_NE(document.find("<coordinates>\r\n </coordinates>"), std::string::npos);
+    EXPECT_EQ(document.find(",0 "), std::string::npos);
+}
+
+TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/out/day1", "/out/day1.kml"},      {"/out/day1.kml", "/out/day1.kml"}, {"/out/DAY1.KmL", "/out/DAY1.KmL"},
+        {"/out/day1.kml.txt", "/out/day1.kml.txt.kml"}, {"/out/kml", "/out/kml.kml"}, {"/out/.kml", "/out/.kml"},
+    };
+    for (const auto& [chosen, file] : cases) EXPECT_EQ(documentFileName(chosen), std::filesystem::path(file)) << chosen;
+}
+
+TEST(WriteTrackDocument, WritesTheNameLineAsChosenEscapedAndUtf8)
+{
+    TemporaryFolder folder;
+    const auto chosen = folder / "a&b <walk> 北京";
+    writeTrackDocument(chosen, exampleTable(), 1, 2);
+    EXPECT_THAT(folder.names(), ElementsAre("a&b <walk> 北京.kml"));
+    const std::string document = contentsOf(folder / "a&b <walk> 北京.kml");
+    const std::string nameLine = "\r\n" + folder.path().string() + "/a&amp;b &lt;walk&gt; 北京\r\n</name>";
+    EXPECT_NE(document.find(nameLine), std::string::npos);
+}
+
+TEST(WriteTrackDocument, ReplacesAnEarlierDocumentAndLeavesNothingElse)
+{
+    TemporaryFolder folder;
+    test::writeFile(folder / "day1.kml", "earlier");
+    writeTrackDocument(folder / "day1.kml", exampleTable(), 1, 1);
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
+    EXPECT_EQ(contentsOf(folder / "day1.kml"), kmlDocument(pathText(folder / "day1.kml"), exampleTable(), 1, 1));
+}
+
+TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
+{
+    TemporaryFolder folder;
+    // A folder stands where the document must go, and a missing folder holds it.
+    std::filesystem::create_directory(folder / "taken.kml");
+    for (const auto& chosen : {folder / "taken", folder / "no such folder" / "day1"}) {
+        try {
+            writeTrackDocument(chosen, exampleTable(), 1, 2);
+            FAIL() << chosen;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "Cannot create file " + chosen.string() + ".kml");
+        }
+    }
+    EXPECT_THAT(folder.names(), ElementsAre("taken.kml"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "taken.kml"));
+}
+
+}  // namespace
+}  // namespace kld2kml

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kld2kml::test {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("kld2kml-test-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string contentsOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Builds track files byte by byte: a 68-byte header, then 8044-byte slots.
+class TrackFileBuilder {
+public:
+    struct RawPoint {
+        std::int32_t longitude;
+        std::int32_t latitude;
+    };
+
+    explicit TrackFileBuilder(std::int32_t trackCount) : bytes_(68, '\0') { put(56, static_cast<std::uint32_t>(trackCount)); }
+
+    // Appends a slot whose count word is countWord and whose first points are given.
+    TrackFileBuilder& slotCounting(std::uint32_t countWord, const std::vector<RawPoint>& points = {})
+    {
+        const std::size_t start = bytes_.size();
+        bytes_.resize(start + 8044, '\0');
+        put(start, countWord);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            put(start + 44 + 8 * i, static_cast<std::uint32_t>(points[i].longitude));
+            put(start + 48 + 8 * i, static_cast<std::uint32_t>(points[i].latitude));
+        }
+        return *this;
+    }
+    TrackFileBuilder& slot(const std::vector<RawPoint>& points) { return slotCounting(static_cast<std::uint32_t>(points.size()), points); }
+    TrackFileBuilder& truncate(std::size_t size)
+    {
+        bytes_.resize(size);
+        return *this;
+    }
+    void put(std::size_t offset, std::uint32_t word)
+    {
+        if (bytes_.size() < offset + 4) bytes_.resize(offset + 4, '\0');
+        for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<char>(word >> (8 * i));
+    }
+    const std::string& bytes() const { return bytes_; }
+    void writeTo(const std::filesystem::path& file) const { writeFile(file, bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace kld2kml::test
