@@ -6,6 +6,7 @@
 
 #include "failure.h"
 
+
 namespace kld2kml {
 namespace {
 
@@ -19,9 +20,10 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target)
     std::random_device random;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    auto name = target.filename();
+    std::filesystem::path name = ".";
+    name += target.filename();
     name += suffix;
-    return target.parent_path() / ("." + pathText(name));
+    return target.parent_path() / name;
 }
 
 // Removes the temporary file unless it has been renamed over the target.
@@ -50,7 +52,11 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
 {
     const auto temporaryPath = temporaryBeside(target);
     // "x": the temporary name must not exist yet, so nothing else is ever overwritten through it.
-    File file(std::fopen(temporaryPath.string().c_str(), "wbx"));
+#ifdef _WIN32
+    File file(_wfopen(temporaryPath.c_str(), L"wbx"));
+#else
+    File file(std::fopen(temporaryPath.c_str(), "wbx"));
+#endif
     if (!file) throw Failure(cannotCreate);
     TemporaryFile temporary(temporaryPath);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
