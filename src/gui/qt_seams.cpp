@@ -1,9 +1,7 @@
 #include "qt_seams.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 namespace {
 
@@ -39,14 +37,10 @@ std::optional<QString> QtSaveDialog::execute(QWidget* owner, const QString& filt
 void QtMessageBoxes::show(QWidget* owner, Kind kind, const QString& caption, const QString& text)
 {
     const bool credits = kind == Kind::Credits;
-    // A box over a window not yet shown would sit at its hidden place.
+    // A box without a parent window is centred on the screen: the credits
+    // always, an error box while the window is not shown yet.
     QWidget* const parent = credits || !owner || !owner->isVisible() ? nullptr : owner;
     QMessageBox box(credits ? QMessageBox::NoIcon : QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
-    if (credits || !parent) {
-        box.adjustSize();
-        if (const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen())
-            box.move(screen->availableGeometry().center() - box.rect().center());
-    }
     box.exec();
 }
 

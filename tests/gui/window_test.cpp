@@ -14,10 +14,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +30,7 @@
 #include <QUrl>
 
 #include "main.h"
+#include "qt_seams.h"
 #include "spin_field.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +174,22 @@ void type(QWidget* widget, const QString& text)
     }
 }
 
+// Hands the next modal dialog, once it is open, to `answer`; the watch ends
+// with `owner`, when there is one.
+template <class Dialog, class Answer>
+void whenOpen(Answer answer, QObject* owner = nullptr)
+{
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(10);
+}
+
 QString title()
 {
     return TForm1::applicationTitle(QCoreApplication::applicationFilePath());
@@ -216,6 +237,12 @@ private slots:
     void sessionEndNeitherSavesNorShowsCredits();
     void droppingATrackFileConverts();
     void localeChangeTakesTheNewSeparator();
+
+    // The Qt seams the program uses
+
+    void qtFileDialogsGiveTheTypedFullPath_data();
+    void qtFileDialogsGiveTheTypedFullPath();
+    void qtMessageBoxes();
 };
 
 void WindowTest::typingIsFiltered_data()
@@ -746,6 +773,104 @@ void WindowTest::localeChangeTakesTheNewSeparator()
     window.convert(window.path("one.cld"));
     QVERIFY(window.messages.shown.empty());
     QVERIFY(contents(window.path("one.kml")).find(kFirstPointLine) != std::string::npos);
+}
+
+void WindowTest::qtFileDialogsGiveTheTypedFullPath_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");  // in the folder; empty: cancel
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("open, a name that does not exist") << false << "missing.cld" << false;
+    QTest::newRow("open, cancelled") << false << "" << false;
+    QTest::newRow("save, new name") << true << "day1" << false;
+    // The dialog asks nothing itself: the window asks about the file it will write.
+    QTest::newRow("save, existing name") << true << "day1.kml" << true;
+}
+
+void WindowTest::qtFileDialogsGiveTheTypedFullPath()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(bool, existing);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(typed);
+    if (existing) std::ofstream(file.toStdString()) << "kept";
+    QtOpenDialog openDialog;
+    QtSaveDialog saveDialog;
+    FileDialog& dialog = save ? static_cast<FileDialog&>(saveDialog) : openDialog;
+
+    QString filterShown;
+    QStringList questions;
+    whenOpen<QFileDialog>([&](QFileDialog* shown) {
+        filterShown = shown->selectedNameFilter();
+        if (typed.isEmpty()) {
+            shown->reject();
+            return;
+        }
+        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(file);
+        // A question or refusal of the dialog's own is noted, and the dialog left.
+        whenOpen<QMessageBox>(
+            [&questions, shown](QMessageBox* box) {
+                questions << box->text();
+                box->reject();
+                QTimer::singleShot(0, shown, [shown] { shown->reject(); });
+            },
+            shown);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (shown->isVisible()) shown->reject();
+    });
+    const auto chosen = dialog.execute(nullptr, QStringLiteral("KLD files (*.cld)"), folder.filePath("x.cld"));
+    QCOMPARE(filterShown, QStringLiteral("KLD files (*.cld)"));
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(chosen.has_value(), !typed.isEmpty());
+    if (chosen) QCOMPARE(*chosen, file);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void WindowTest::qtMessageBoxes()
+{
+    QtMessageBoxes boxes;
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QString caption;
+    QString text;
+    const auto read = [&](QMessageBox* box) {
+        icon = box->icon();
+        caption = box->windowTitle();
+        text = box->text();
+    };
+    whenOpen<QMessageBox>([&](QMessageBox* box) {
+        read(box);
+        QCOMPARE(box->buttons().size(), 1);
+        box->button(QMessageBox::Ok)->click();
+    });
+    boxes.show(nullptr, MessageBoxes::Kind::Error, QStringLiteral("Kld2kml"), QStringLiteral("Stream write error."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(caption, QStringLiteral("Kld2kml"));
+    QCOMPARE(text, QStringLiteral("Stream write error."));
+
+    QPoint offCentre;
+    whenOpen<QMessageBox>([&](QMessageBox* box) {
+        read(box);
+        offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    boxes.show(nullptr, MessageBoxes::Kind::Credits, QStringLiteral("Kld2kml"), TForm1::creditsText());
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(text, TForm1::creditsText());
+    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        whenOpen<QMessageBox>([&, answer](QMessageBox* box) {
+            read(box);
+            box->button(answer)->click();
+        });
+        QCOMPARE(boxes.ask(nullptr, QStringLiteral("Kld2kml"), QStringLiteral("/x.kml already exists. Replace it?")),
+                 answer == QMessageBox::Yes);
+        QCOMPARE(text, QStringLiteral("/x.kml already exists. Replace it?"));
+    }
 }
 
 QTEST_MAIN(WindowTest)
