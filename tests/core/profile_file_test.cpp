@@ -12,6 +12,14 @@ using test::contentsOf;
 using test::TemporaryFolder;
 using test::writeFile;
 
+// A test name made of a case's description.
+constexpr auto caseName = [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+};
+
 struct ReadCase {
     const char* what;
     std::string file;
@@ -44,12 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"empty value", "[CONFIG]\nN,S=\n", ""},
                     ReadCase{"missing key", "[CONFIG]\nW,E=1\n", "default"},
                     ReadCase{"empty file", "", "default"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    caseName);
 
 TEST(ProfileFile, CutsValuesAfter2047Characters)
 {
@@ -99,12 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF[CONFIG]\r\nN,S=3\r\n"},
         WriteCase{"blanks at the ends are quoted", "", " 0.5 ", "[CONFIG]\r\nN,S=\" 0.5 \"\r\n"},
         WriteCase{"a line break cannot add lines", "", "1\r\n[CONFIG]\nW,E=9", "[CONFIG]\r\nN,S=1  [CONFIG] W,E=9\r\n"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    caseName);
 
 TEST(ProfileFile, ValuesRoundTripExactly)
 {
