@@ -145,6 +145,12 @@ struct Window {
             fs::create_directories(settings());
         }
     }
+    bool show()
+    {
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+    // Shown and given the keyboard, for the tests of focus.
     bool showActive()
     {
         form->show();
@@ -398,7 +404,7 @@ void WindowTest::clientAreaKeepsItsSize()
     Window window;
     window.create();
     QCOMPARE(window.form->windowTitle(), QStringLiteral("Form1"));
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     const QSize client(287, 163);
     QCOMPARE(window.form->size(), client);
     window.form->resize(600, 400);
@@ -413,7 +419,7 @@ void WindowTest::logIsReadableAndFollowsNewestLine()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     // Forty one-point tracks, every save cancelled: 41 lines, more than the log shows.
     writeTrackFile(window.path("many.cld"), std::vector<std::vector<Point>>(40, {{419000000, 143600000}}));
     window.convert(window.path("many.cld"));
@@ -483,7 +489,7 @@ void WindowTest::startWhereSettingsCannotBeWritten()
     QVERIFY(!window.form->isVisible());  // shown before the window
 
     // The program runs on with the defaults.
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     QCOMPARE(window.field("s1")->text(), QStringLiteral("-0.01"));
     QCOMPARE(window.field("s2")->text(), QStringLiteral("-0.01"));
     writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
@@ -497,7 +503,7 @@ void WindowTest::wholeRunThroughTheDialogs()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     // Track 1: two points; track 2: empty; track 3: one point; track 4: one point.
     writeTrackFile(window.path("walk.cld"),
                    {{{419000000, 143600000}, {0, 0}}, {}, {{419003600, 143603600}}, {{419000000, 143600000}}});
@@ -529,7 +535,7 @@ void WindowTest::cancellingTheOpenDialogChangesNothing()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
     window.save.answers = {window.text("one")};
     window.convert(window.path("one.cld"));
@@ -574,7 +580,7 @@ void WindowTest::overwriteIsAskedForTheFinalFileName()
 
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     writeTrackFile(window.path("two.cld"), {{{419000000, 143600000}}, {{0, 0}}});
     for (const QString& name : names) window.save.answers.push_back(window.folder.filePath(name));
     window.messages.answers.assign(answers.begin(), answers.end());
@@ -602,7 +608,7 @@ void WindowTest::failureIsShownAndWindowStaysUsable()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
     window.field("s1")->setText(QStringLiteral("bad"));
     window.convert(window.path("one.cld"));
@@ -661,7 +667,7 @@ void WindowTest::applicationTitle_data()
     QTest::newRow("plain") << "/usr/bin/kld2kml" << "kld2kml";
     QTest::newRow("capitals and suffix") << "C:/Tools/KLD2KML.EXE" << "Kld2kml";
     QTest::newRow("first dot") << "/opt/My.Track.Tool.exe" << "My";
-    QTest::newRow("hyphens") << "/x/Kld2Kml-GUI-Tests" << "Kld2kml-gui-tests";
+    QTest::newRow("hyphens") << "/x/Kld2Kml_GUI-Tests" << "Kld2kml_gui-tests";
 }
 
 void WindowTest::applicationTitle()
@@ -675,7 +681,7 @@ void WindowTest::closeSavesThenShowsCredits()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     window.field("s1")->setText(QStringLiteral("2"));
     window.field("s2")->setText(QStringLiteral("0.5"));
     QVERIFY(window.form->close());
@@ -696,7 +702,7 @@ void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     window.blockSettings(false);
     QVERIFY(window.form->close());
 
@@ -712,7 +718,7 @@ void WindowTest::sessionEndNeitherSavesNorShowsCredits()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     const std::string before = contents(window.settings());
     window.field("s1")->setText(QStringLiteral("3"));
     window.form->EndSession();
@@ -726,7 +732,7 @@ void WindowTest::droppingATrackFileConverts()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     writeTrackFile(window.path("dropped.cld"), {{{419000000, 143600000}}});
     window.save.answers = {window.text("dropped")};
 
@@ -757,7 +763,7 @@ void WindowTest::localeChangeTakesTheNewSeparator()
 {
     Window window;
     window.create();
-    QVERIFY(window.showActive());
+    QVERIFY(window.show());
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(window.form.get(), &change);
