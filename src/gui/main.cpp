@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
