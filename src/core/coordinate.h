@@ -45,6 +45,9 @@ float coordinateDegrees(RawCoordinate raw, std::string_view axis, float correcti
 inline constexpr std::size_t kMaxCoordinateText = 24;
 char* formatCoordinate(float value, char* out);
 std::string formatCoordinate(float value);
+// The same text by way of the float's 18-digit decimal expansion alone, with no
+// integer shortcut: what formatCoordinate must agree with for every float.
+char* formatCoordinateExact(float value, char* out);
 
 // Converts raw coordinates with the correction texts read afresh at every call.
 // Both corrections are computed at every call, whichever axis is asked for, so

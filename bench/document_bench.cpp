@@ -1,0 +1,52 @@
+// Writing one track's document: the text assembled from the point table, and
+// the whole write to a file beside its temporary name.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+
+#include "coordinate.h"
+#include "kml_document.h"
+#include "point_table.h"
+
+namespace {
+
+kld2kml::PointTable track(std::size_t points)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-400, 400);
+    kld2kml::PointTable table;
+    std::int32_t longitude = 419'000'000, latitude = 143'600'000;
+    const float correction = kld2kml::correctionDegrees("-0.01", '.');
+    for (std::size_t i = 0; i < points; ++i) {
+        longitude += step(random);
+        latitude += step(random);
+        table.append({kld2kml::coordinateDegrees(longitude, "E", correction, correction),
+                      kld2kml::coordinateDegrees(latitude, "N", correction, correction)});
+    }
+    return table;
+}
+
+void DocumentText(benchmark::State& state)
+{
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto table = track(points);
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::kmlDocument("/data/tracks/walk-1", table, 1, points));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(DocumentText)->Arg(1000)->Arg(65535);
+
+void WriteDocument(benchmark::State& state)
+{
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto table = track(points);
+    const auto folder = std::filesystem::temp_directory_path() / "kld2kml-document-bench";
+    std::filesystem::create_directories(folder);
+    for (auto _ : state) kld2kml::writeTrackDocument(folder / "walk-1", table, 1, points);
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(WriteDocument)->Arg(1000)->Arg(65535);
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Writes large track files for the benchmarks.
+//
+//   make_tracks [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]
+//
+// TRACKS slots, each holding POINTS points (at most 1000 fit a slot; more are
+// written on across the following bytes, as a logger's count would make a
+// reader read them). COUNT_WORD, when given, is written into every slot's
+// count word instead of POINTS, e.g. 65535 for slots that claim the most.
+// The points are a walker's fixes: a few metres apart, in 1/3,600,000 degree.
+// With --gpx the same tracks are also written as GPX 1.1, one <trk> per slot
+// (the points that fit in it), for converters that read GPX.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 68;
+constexpr std::size_t kSlotSize = 8044;
+constexpr std::size_t kPointsOffset = 44;
+
+void put(std::vector<char>& bytes, std::size_t offset, std::uint32_t word)
+{
+    if (bytes.size() < offset + 4) bytes.resize(offset + 4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string gpx;
+    if (argc > 2 && std::string(argv[1]) == "--gpx") {
+        gpx = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 4 || argc > 5) {
+        std::cerr << "usage: make_tracks [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]\n";
+        return 2;
+    }
+    const std::size_t tracks = std::strtoul(argv[2], nullptr, 10);
+    const std::size_t points = std::strtoul(argv[3], nullptr, 10);
+    const bool countGiven = argc == 5;
+    const std::uint32_t countWord = countGiven ? std::strtoul(argv[4], nullptr, 10) : static_cast<std::uint32_t>(points);
+
+    std::vector<char> bytes(kHeaderSize + tracks * kSlotSize, '\0');
+    put(bytes, 56, static_cast<std::uint32_t>(tracks));
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> step(-400, 400);
+    std::int32_t longitude = 419'000'000;  // about 116.39 E
+    std::int32_t latitude = 143'600'000;   // about 39.89 N
+    for (std::size_t track = 0; track < tracks; ++track) {
+        const std::size_t slot = kHeaderSize + track * kSlotSize;
+        put(bytes, slot, countWord);
+        // Points beyond a slot's room run on into the bytes after it; the next
+        // slot's own count word and points are written after, over them.
+        const std::size_t written = countGiven && points > 1000 ? points : std::min<std::size_t>(points, 1000);
+        for (std::size_t i = 0; i < written; ++i) {
+            longitude += step(random);
+            latitude += step(random);
+            const std::size_t at = slot + kPointsOffset + 8 * i;
+            if (track + 1 < tracks && at + 8 > slot + kSlotSize) break;
+            put(bytes, at, static_cast<std::uint32_t>(longitude));
+            put(bytes, at + 4, static_cast<std::uint32_t>(latitude));
+        }
+    }
+    if (!gpx.empty()) {
+        std::ofstream out(gpx, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<gpx version=\"1.1\" creator=\"make_tracks\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+        char line[96];
+        for (std::size_t track = 0; track < tracks; ++track) {
+            const std::size_t slot = kHeaderSize + track * kSlotSize;
+            out << "<trk><name>" << track + 1 << "</name><trkseg>\n";
+            for (std::size_t i = 0; i < std::min<std::size_t>(points, 1000); ++i) {
+                std::int32_t raw[2];
+                std::memcpy(raw, bytes.data() + slot + kPointsOffset + 8 * i, sizeof raw);
+                std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"/>\n", raw[1] / 3.6e6, raw[0] / 3.6e6);
+                out << line;
+            }
+            out << "</trkseg></trk>\n";
+        }
+        out << "</gpx>\n";
+        if (!out) {
+            std::cerr << "make_tracks: cannot write " << gpx << '\n';
+            return 1;
+        }
+    }
+    std::ofstream out(argv[1], std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::cerr << "make_tracks: cannot write " << argv[1] << '\n';
+        return 1;
+    }
+    return 0;
+}
