@@ -13,10 +13,6 @@
 namespace kld2kml {
 namespace {
 
-// Calibration constants, subtracted from every coordinate of their axis.
-constexpr Extended kLongitudeCalibration = 0.097469471291L;
-constexpr Extended kLatitudeCalibration = 0.063011697876L;
-constexpr float kRawPerDegree = 3600000.0f;
 constexpr float kMinutesPerDegree = 60.0f;
 constexpr float kCorrectionDivisor = 360.0f;
 
@@ -100,13 +96,6 @@ float correctionDegrees(std::string_view text, char decimalSeparator)
     const float whole = static_cast<float>(std::trunc(x));
     const float minutes = static_cast<float>((x - whole) + static_cast<Extended>(whole) * kMinutesPerDegree);
     return static_cast<float>(static_cast<Extended>(minutes) / kCorrectionDivisor);
-}
-
-float coordinateDegrees(RawCoordinate raw, std::string_view axis, float correctionNS, float correctionWE)
-{
-    const Extended degrees = static_cast<Extended>(raw) / kRawPerDegree;
-    if (axis == "E") return static_cast<float>(degrees - kLongitudeCalibration + correctionWE);
-    return static_cast<float>(degrees - kLatitudeCalibration + correctionNS);
 }
 
 namespace {
@@ -285,24 +274,14 @@ std::string formatCoordinate(float value)
     return {text, formatCoordinate(value, text)};
 }
 
-float CoordinateConverter::KnownCorrection::of(std::string_view newText, char newSeparator)
+float CoordinateConverter::KnownCorrection::parse(std::string_view newText, char newSeparator)
 {
-    if (!known || newText != text || newSeparator != separator) {
-        known = false;
-        degrees = correctionDegrees(newText, newSeparator);
-        text = newText;
-        separator = newSeparator;
-        known = true;
-    }
+    known = false;
+    degrees = correctionDegrees(newText, newSeparator);
+    text = newText;
+    separator = newSeparator;
+    known = true;
     return degrees;
-}
-
-float CoordinateConverter::degrees(RawCoordinate raw, std::string_view axis, const Corrections& corrections,
-                                   char decimalSeparator)
-{
-    const float ns = ns_.of(corrections.ns, decimalSeparator);
-    const float we = we_.of(corrections.we, decimalSeparator);
-    return coordinateDegrees(raw, axis, ns, we);
 }
 
 std::string CoordinateConverter::ConvertCoordinate(RawCoordinate raw, std::string_view axis,

@@ -38,7 +38,16 @@ float correctionDegrees(std::string_view text, char decimalSeparator);
 
 // The coordinate in degrees, rounded to single precision: the axis text "E"
 // (byte for byte) selects the longitude rule, any other text the latitude rule.
-float coordinateDegrees(RawCoordinate raw, std::string_view axis, float correctionNS, float correctionWE);
+// Calibration constants, subtracted from every coordinate of their axis.
+inline constexpr Extended kLongitudeCalibration = 0.097469471291L;
+inline constexpr Extended kLatitudeCalibration = 0.063011697876L;
+inline constexpr float kRawPerDegree = 3600000.0f;
+inline float coordinateDegrees(RawCoordinate raw, std::string_view axis, float correctionNS, float correctionWE)
+{
+    const Extended degrees = static_cast<Extended>(raw) / kRawPerDegree;
+    if (axis == "E") return static_cast<float>(degrees - kLongitudeCalibration + correctionWE);
+    return static_cast<float>(degrees - kLatitudeCalibration + correctionNS);
+}
 
 // Writes a coordinate as text with 15 significant digits, always with "." as
 // the decimal mark. At most kMaxCoordinateText characters; returns the end.
@@ -55,7 +64,12 @@ char* formatCoordinateExact(float value, char* out);
 // while the text and separator stay the same.
 class CoordinateConverter {
 public:
-    float degrees(RawCoordinate raw, std::string_view axis, const Corrections& corrections, char decimalSeparator);
+    float degrees(RawCoordinate raw, std::string_view axis, const Corrections& corrections, char decimalSeparator)
+    {
+        const float ns = ns_.of(corrections.ns, decimalSeparator);
+        const float we = we_.of(corrections.we, decimalSeparator);
+        return coordinateDegrees(raw, axis, ns, we);
+    }
     std::string ConvertCoordinate(RawCoordinate raw, std::string_view axis, const Corrections& corrections,
                                   char decimalSeparator);
 
@@ -65,7 +79,17 @@ private:
         char separator = 0;
         float degrees = 0;
         bool known = false;
-        float of(std::string_view text, char separator);
+        float of(std::string_view newText, char newSeparator)
+        {
+            // Texts are short: a plain loop beats a call to memcmp.
+            if (known && newSeparator == separator && newText.size() == text.size()) {
+                std::size_t i = 0;
+                while (i < newText.size() && newText[i] == text[i]) ++i;
+                if (i == newText.size()) return degrees;
+            }
+            return parse(newText, newSeparator);
+        }
+        float parse(std::string_view newText, char newSeparator);
     };
     KnownCorrection ns_;
     KnownCorrection we_;

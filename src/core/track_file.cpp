@@ -30,21 +30,4 @@ FileImage FileImage::load(const std::filesystem::path& file)
     return FileImage(std::move(bytes));
 }
 
-std::size_t FileImage::read(void* destination, std::size_t count)
-{
-    if (atEnd()) return 0;
-    const std::size_t available = std::min<std::uint64_t>(count, bytes_.size() - position_);
-    std::memcpy(destination, bytes_.data() + position_, available);
-    position_ += available;
-    return available;
-}
-
-std::uint32_t FileImage::readWord()
-{
-    unsigned char word[4] = {};
-    read(word, sizeof word);
-    return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
-           std::uint32_t{word[3]} << 24;
-}
-
 }  // namespace kld2kml

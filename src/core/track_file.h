@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -35,9 +37,27 @@ public:
     bool atEnd() const { return position_ >= bytes_.size(); }
 
     // Reads up to count bytes into destination; returns how many it read.
-    std::size_t read(void* destination, std::size_t count);
+    std::size_t read(void* destination, std::size_t count)
+    {
+        if (atEnd()) return 0;
+        const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - position_));
+        std::memcpy(destination, bytes_.data() + position_, available);
+        position_ += available;
+        return available;
+    }
     // A little-endian 32-bit word read into a zeroed buffer: bytes past the end count as zero.
-    std::uint32_t readWord();
+    std::uint32_t readWord()
+    {
+        unsigned char word[4] = {};
+        if (position_ + 4 <= bytes_.size()) {
+            std::memcpy(word, bytes_.data() + position_, 4);
+            position_ += 4;
+        } else {
+            read(word, sizeof word);
+        }
+        return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
+               std::uint32_t{word[3]} << 24;
+    }
 
 private:
     std::vector<std::byte> bytes_;
