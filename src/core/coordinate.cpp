@@ -27,9 +27,8 @@ std::string_view digitsAt(std::string_view text, std::size_t& i)
 
 }  // namespace
 
-Extended parseCorrectionText(std::string_view text, char decimalSeparator)
+std::optional<Extended> correctionTextValue(std::string_view text, char decimalSeparator)
 {
-    const auto invalid = [&] { return Failure(message::notAValidFloat(text)); };
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -42,17 +41,17 @@ Extended parseCorrectionText(std::string_view text, char decimalSeparator)
         ++i;
         fraction = digitsAt(text, i);
     }
-    if (whole.empty() && fraction.empty() && !separator) throw invalid();
+    if (whole.empty() && fraction.empty() && !separator) return std::nullopt;
     bool negativeExponent = false;
     std::string_view exponent;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
         exponent = digitsAt(text, i);
-        if (exponent.empty()) throw invalid();
+        if (exponent.empty()) return std::nullopt;
     }
     while (i < text.size() && text[i] == ' ') ++i;
-    if (i != text.size()) throw invalid();
+    if (i != text.size()) return std::nullopt;
 
     const bool allZero = std::all_of(whole.begin(), whole.end(), [](char c) { return c == '0'; }) &&
                          std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
@@ -83,8 +82,15 @@ Extended parseCorrectionText(std::string_view text, char decimalSeparator)
         value = magnitude > 0 ? std::numeric_limits<Extended>::infinity() : 0.0L;
         return negative ? -value : value;
     }
-    if (error != std::errc() || end != number.data() + number.size()) throw invalid();
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;
+}
+
+Extended parseCorrectionText(std::string_view text, char decimalSeparator)
+{
+    const auto value = correctionTextValue(text, decimalSeparator);
+    if (!value) throw Failure(message::notAValidFloat(text));
+    return *value;
 }
 
 float correctionDegrees(std::string_view text, char decimalSeparator)

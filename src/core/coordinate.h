@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ inline constexpr std::string_view kDefaultCorrection = "-0.01";
 // separator is 0. Gives the nearest extended value; anything else fails with
 // "'text' is not a valid floating point value".
 Extended parseCorrectionText(std::string_view text, char decimalSeparator);
+// The same grammar without the failure: nullopt for a text that is no number.
+std::optional<Extended> correctionTextValue(std::string_view text, char decimalSeparator);
 
 // The correction in degrees that a text stands for: its whole-number part counts
 // sixty times, its fraction once, and the sum divided by 360 is the correction.

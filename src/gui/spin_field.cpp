@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "coordinate.h"
-#include "failure.h"
 
 namespace {
 
@@ -33,11 +32,7 @@ std::optional<kld2kml::Extended> numberValue(const QString& text, QChar separato
 {
     const char16_t sep = separator.unicode();
     if (sep > 0x7F) return std::nullopt;
-    try {
-        return kld2kml::parseCorrectionText(text.toStdString(), static_cast<char>(sep));
-    } catch (const kld2kml::Failure&) {
-        return std::nullopt;  // not a failure here: such a text steps from 0
-    }
+    return kld2kml::correctionTextValue(text.toStdString(), static_cast<char>(sep));
 }
 
 kld2kml::Extended clampToBounds(kld2kml::Extended value)
