@@ -90,7 +90,8 @@ void TSpinField::step(int direction)
 QString TSpinField::steppedText(const QString& text, int direction, QChar separator)
 {
     const auto value = numberValue(text, separator);
-    const kld2kml::Extended whole = value ? clampToBounds(std::trunc(*value)) : 0;
+    // The step comes first and the bounds after it, so "9" down gives "5".
+    const kld2kml::Extended whole = value ? std::trunc(*value) : 0;
     return QString::number(static_cast<int>(clampToBounds(whole + direction)));
 }
 

@@ -316,9 +316,9 @@ void WindowTest::stepsKeepWholeNumbersWithinBounds_data()
     QTest::newRow("signed +4") << "+4" << 1 << "5";
     QTest::newRow("no number up") << "abc" << 1 << "1";
     QTest::newRow("empty down") << "" << -1 << "-1";
-    QTest::newRow("beyond the top, down") << "9" << -1 << "4";
-    QTest::newRow("beyond the bottom, up") << "-12" << 1 << "-4";
-    QTest::newRow("huge") << "1e300" << -1 << "4";
+    QTest::newRow("beyond the top, down") << "9" << -1 << "5";
+    QTest::newRow("beyond the bottom, up") << "-12" << 1 << "-5";
+    QTest::newRow("huge") << "1e300" << -1 << "5";
 }
 
 void WindowTest::stepsKeepWholeNumbersWithinBounds()
