@@ -1,0 +1,320 @@
+// Faults that must lose nothing: a full disk, folders the system refuses to
+// write, a folder given as the track file, too little memory, and the
+// command line interrupted mid-run. Each fault is made real in a child process
+// (resource limits, a private read-only mount), so it holds for root too.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "failure.h"
+#include "settings.h"
+#include "test_support.h"
+
+namespace kld2kml {
+namespace {
+
+namespace fs = std::filesystem;
+using test::contentsOf;
+using test::TemporaryFolder;
+using test::TrackFileBuilder;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+constexpr int kCannotIsolate = 77;
+constexpr std::string_view kDocumentEnd = "</Folder> </Document></kml>\r\n";
+
+struct Outcome {
+    bool exited;
+    int code;  // the exit status, or the signal that ended the child
+    std::string out;
+    std::string err;
+};
+
+// Runs body in a child process whose stdout and stderr are kept in files of
+// the folder; body ends the child itself or returns to exit 0.
+Outcome inChild(const TemporaryFolder& folder, const std::function<void()>& body)
+{
+    const auto out = folder / ".child-out";
+    const auto err = folder / ".child-err";
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(outFile, 1);
+        ::dup2(errFile, 2);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), contentsOf(out),
+                    contentsOf(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+}
+
+// Replaces the child with the command line converter.
+[[noreturn]] void execCommandLine(const std::vector<std::string>& words)
+{
+    std::vector<char*> argv{const_cast<char*>(KLD2KML_CLI)};
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(KLD2KML_CLI, argv.data());
+    _exit(127);
+}
+
+bool writeText(const char* file, const std::string& text)
+{
+    const int descriptor = ::open(file, O_WRONLY);
+    if (descriptor < 0) return false;
+    const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(descriptor);
+    return written;
+}
+
+// Makes folder read-only for this process and its children alone: a private
+// mount namespace (an unprivileged user namespace when this is not root) with
+// a read-only bind mount of the folder onto itself. Root's permission bypass
+// does not pass a read-only mount. Ends the child with kCannotIsolate when the
+// system allows neither kind of namespace.
+void makeReadOnly(const fs::path& folder)
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const auto uid = std::to_string(::getuid());
+        const auto gid = std::to_string(::getgid());
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", "0 " + uid + " 1") || !writeText("/proc/self/gid_map", "0 " + gid + " 1"))
+            _exit(kCannotIsolate);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        _exit(kCannotIsolate);
+}
+
+void limit(int resource, rlim_t bytes)
+{
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(resource, &limit) != 0) _exit(kCannotIsolate);
+}
+
+std::vector<std::string> names(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::size_t pointLineCount(const std::string& document)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = document.find(",0 \r\n", at)) != std::string::npos; at += 5) ++count;
+    return count;
+}
+
+// A track file whose tracks each hold `points` points (counts above 1000 read on across slots).
+void writeTracks(const fs::path& file, int tracks, std::uint32_t points)
+{
+    TrackFileBuilder builder(tracks);
+    for (int i = 0; i < tracks; ++i) builder.slotCounting(points, {{419000000 + i, 143600000 - i}});
+    builder.writeTo(file);
+}
+
+class Faults : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    fs::path out = folder / "out";
+    fs::path input = folder / "walk.cld";
+
+    void SetUp() override { fs::create_directory(out); }
+};
+
+TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
+{
+    // Track 1 is small and fits below the limit; track 2 does not.
+    TrackFileBuilder(2).slot({{419000000, 143600000}}).slotCounting(1000).writeTo(input);
+    const std::string earlier = "an earlier document of that name\r\n";
+    test::writeFile(out / "walk-2.kml", earlier);
+    const auto outcome = inChild(folder, [&] {
+        // Writing past the limit then fails with EFBIG instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        limit(RLIMIT_FSIZE, 16 * 1024);
+        execCommandLine({"-q", "-o", out.string(), input.string()});
+    });
+    ASSERT_NE(outcome.code, kCannotIsolate);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.err, "kld2kml-cli: Stream write error\n");
+    EXPECT_THAT(names(out), ElementsAre("walk-1.kml", "walk-2.kml"));
+    EXPECT_EQ(contentsOf(out / "walk-2.kml"), earlier);
+    EXPECT_EQ(pointLineCount(contentsOf(out / "walk-1.kml")), 1u);
+}
+
+TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
+{
+    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{1, 2}}).writeTo(input);
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;  // run in the child before the converter starts
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {"read-only mount", [&] { makeReadOnly(out); }, {}},
+        // A folder standing where the first document must go.
+        {"folder in the way", [] {}, {"walk-1.kml"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        if (!c.left.empty()) fs::create_directory(out / "walk-1.kml");
+        const auto outcome = inChild(folder, [&] {
+            c.refuse();
+            execCommandLine({"-o", out.string(), input.string()});
+        });
+        if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
+        EXPECT_EQ(outcome.err, "kld2kml-cli: Cannot create file " + (out / "walk-1.kml").string() + "\n");
+        EXPECT_EQ(names(out), c.left);
+    }
+}
+
+TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
+{
+    const auto settings = out / "config.ini";
+    const std::string saved = "; my corrections\r\n[CONFIG]\r\nN,S=0.5\r\n";
+    test::writeFile(settings, saved);
+    const auto outcome = inChild(folder, [&] {
+        makeReadOnly(out);
+        try {
+            Corrections loaded;
+            loadSettings(settings, loaded);
+            std::printf("loaded %s %s, saved\n", loaded.ns.c_str(), loaded.we.c_str());
+        } catch (const Failure& failure) {
+            std::printf("%s\n", failure.what());
+        }
+    });
+    if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
+    EXPECT_EQ(outcome.out, "Unable to write to " + settings.string() + "\n");
+    EXPECT_EQ(contentsOf(settings), saved);
+    EXPECT_THAT(names(out), ElementsAre("config.ini"));
+}
+
+TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
+{
+    const auto outcome = inChild(folder, [&] { execCommandLine({"-o", out.string(), out.string() + "/"}); });
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: Cannot open file " + out.string() + "/\n");
+}
+
+TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    // A sparse file of 1 GiB against an address space of 256 MiB.
+    {
+        std::ofstream(input, std::ios::binary).close();
+        fs::resize_file(input, 1ull << 30);
+    }
+    const auto outcome = inChild(folder, [&] {
+        limit(RLIMIT_AS, 256ull << 20);
+        execCommandLine({"-o", out.string(), input.string()});
+    });
+    ASSERT_NE(outcome.code, kCannotIsolate);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: Out of memory while expanding memory stream\n");
+    EXPECT_TRUE(names(out).empty());
+}
+
+struct Interruption {
+    int signal;
+    bool replacing;  // whether every document replaces an earlier one of its name
+};
+
+class Interrupted : public Faults, public testing::WithParamInterface<Interruption> {};
+
+TEST_P(Interrupted, ACommandLineRunLeavesNoTemporaryFilesAndNoPartialDocuments)
+{
+    constexpr int kTracks = 60;
+    constexpr std::uint32_t kPoints = 65535;
+    writeTracks(input, kTracks, kPoints);
+    const std::string earlier = "earlier\r\n";
+    if (GetParam().replacing)
+        for (int k = 1; k <= kTracks; ++k) test::writeFile(out / ("walk-" + std::to_string(k) + ".kml"), earlier);
+
+    const pid_t child = fork();
+    if (child == 0) execCommandLine({"-q", "-o", out.string(), input.string()});
+    // Once the first new document is there, interrupt the run the moment a
+    // temporary name shows, or after a while when none does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto firstDone = [&] { return fs::exists(out / "walk-1.kml") && contentsOf(out / "walk-1.kml") != earlier; };
+    while (!firstDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto temporaryShows = [&] {
+        const auto found = names(out);
+        return std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.front() == '.'; });
+    };
+    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (!temporaryShows() && std::chrono::steady_clock::now() < watchUntil) {
+    }
+    ::kill(child, GetParam().signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal came";
+    EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+
+    int complete = 0;
+    for (const auto& name : names(out)) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(name.front(), '.') << "a temporary file is left";
+        const std::string document = contentsOf(out / name);
+        if (GetParam().replacing && document == earlier) continue;
+        EXPECT_TRUE(document.ends_with(kDocumentEnd));
+        EXPECT_EQ(pointLineCount(document), kPoints);
+        ++complete;
+    }
+    EXPECT_GE(complete, 1);
+    EXPECT_LT(complete, kTracks);
+    EXPECT_EQ(names(out).size(), GetParam().replacing ? std::size_t{kTracks} : std::size_t(complete));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         testing::Values(Interruption{SIGINT, false}, Interruption{SIGTERM, false},
+                                         Interruption{SIGINT, true}, Interruption{SIGTERM, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.signal == SIGINT ? "Interrupt" : "Terminate") +
+                                    (info.param.replacing ? "WhileReplacing" : "WhileCreating");
+                         });
+
+}  // namespace
+}  // namespace kld2kml
