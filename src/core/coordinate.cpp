@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -70,17 +72,15 @@ std::optional<Extended> correctionTextValue(std::string_view text, char decimalS
     Extended value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range) {
-        // Out of the extended range: an overflow is infinite, an underflow zero.
-        // The decimal exponent of the leading digit tells which.
-        const auto leading = whole.find_first_not_of('0');
-        long long magnitude = leading != std::string_view::npos
-                                  ? static_cast<long long>(whole.size() - leading)
-                                  : -static_cast<long long>(fraction.find_first_not_of('0'));
-        long long shift = 0;
-        for (char c : exponent) shift = std::min(shift * 10 + (c - '0'), 1'000'000'000LL);
-        magnitude += negativeExponent ? -shift : shift;
-        value = magnitude > 0 ? std::numeric_limits<Extended>::infinity() : 0.0L;
-        return negative ? -value : value;
+        // Past the largest extended value (infinite) or below the smallest
+        // normal one (subnormal or zero), where from_chars gives no value:
+        // strtold rounds to the nearest there too. It reads the decimal point
+        // of the C library's current locale.
+        const std::string_view point = std::localeconv()->decimal_point;
+        std::string local;
+        local.reserve(number.size() + point.size());
+        for (char c : number) c == '.' ? local.append(point) : local.append(1, c);
+        return std::strtold(local.c_str(), nullptr);
     }
     if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;

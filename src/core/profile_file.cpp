@@ -153,6 +153,9 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
 void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) const
 {
     std::string text = contentsOf(file_);
+    // A last line ended by a lone CR reads as a line ended by CR LF: complete
+    // its line break, so nothing written after it joins that line.
+    if (!text.empty() && text.back() == '\r') text += '\n';
     const Layout layout(text);
     const std::string keyLine = std::string(key) + "=" + storedValue(value);
     std::string written;

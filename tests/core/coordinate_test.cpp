@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{".25", '.', 0.25L}, ParseCase{"4.", '.', 4.0L}, ParseCase{"1e2", '.', 100.0L},
                     ParseCase{"1.5E-1", '.', 0.15L}, ParseCase{"-2e+1", '.', -20.0L},
                     ParseCase{"0,5", ',', 0.5L}, ParseCase{"0.097469471291", '.', 0.097469471291L},
-                    ParseCase{"1e-99999", '.', 0.0L}));
+                    ParseCase{"1e-99999", '.', 0.0L},
+                    // Below the normal range: the nearest subnormal, not zero.
+                    ParseCase{"1e-4940", '.', 1e-4940L}, ParseCase{"-4e-4951", '.', -4e-4951L}));
 
 class RefusedText : public testing::TestWithParam<std::pair<const char*, char>> {};
 

@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n\r\n[NEXT]\r\n"},
         WriteCase{"section without final line break", "[CONFIG]\r\nW,E=2", "3", "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n"},
         WriteCase{"new section at the end", "[OTHER]\nx=1", "3", "[OTHER]\nx=1\r\n[CONFIG]\r\nN,S=3\r\n"},
+        // A lone CR ends the last line as CR LF would: what is added starts a line of its own.
+        WriteCase{"key after a last line ended by a lone CR", "[CONFIG]\r\nW,E=2\r", "3",
+                  "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n"},
+        WriteCase{"section after a last line ended by a lone CR", "x=1\r", "3", "x=1\r\n[CONFIG]\r\nN,S=3\r\n"},
         WriteCase{"first of duplicate keys", "[CONFIG]\nN,S=1\nN,S=2\n", "3", "[CONFIG]\nN,S=3\nN,S=2\n"},
         WriteCase{"byte-order mark kept", "\xEF\xBB\xBF[CONFIG]\r\nN,S=1\r\n", "3",
                   "\xEF\xBB\xBF[CONFIG]\r\nN,S=3\r\n"},

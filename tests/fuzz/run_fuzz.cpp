@@ -1,0 +1,119 @@
+// The whole conversion run on arbitrary track-file bytes and correction texts,
+// with a host that accepts or cancels each save dialog as the input says.
+// Input: flags byte (bit 0: ',' as the separator), answers byte (bit k % 8
+// accepts the dialog of track k), N,S text, W,E text (each a length byte and
+// its bytes), then the track file.
+//
+// Checks: the first log line is the track count; every further line is a
+// point count of a track in slot order; the table holds exactly the points
+// logged; each accepted track's document holds exactly its points and is
+// complete; a failure is one of the conversion's own.
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "failure.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace kld2kml;
+
+class FuzzHost final : public RunHost {
+public:
+    std::filesystem::path trackFile;
+    std::uint8_t answers = 0;
+    Corrections texts;
+    char separator = '.';
+    std::vector<std::string> log;
+    std::vector<std::size_t> accepted;
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    {
+        if (!(answers >> (track % 8) & 1)) return std::nullopt;
+        accepted.push_back(track);
+        return fuzz::workFolder() / ("track-" + std::to_string(track));
+    }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return separator; }
+};
+
+std::size_t count(const std::string& text, std::string_view what)
+{
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++found;
+    return found;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::Input input(data, size);
+    FuzzHost host;
+    host.separator = (input.byte() & 1) ? ',' : '.';
+    host.answers = input.byte();
+    host.texts.ns = input.text(24);
+    host.texts.we = input.text(24);
+    const std::string_view file = input.rest();
+    host.trackFile = fuzz::workFolder() / "input.cld";
+    fuzz::writeFile(host.trackFile, file);
+
+    PointTable table;
+    std::string failure;
+    try {
+        runConversion(host, table);
+    } catch (const Failure& f) {
+        failure = f.what();
+    }
+    // what() is a C string: a text with a NUL in it shows up to the NUL.
+    const auto shown = [](const std::string& message) { return std::string(message.c_str()); };
+    if (!failure.empty() && failure != shown(message::notAValidFloat(host.texts.ns)) &&
+        failure != shown(message::notAValidFloat(host.texts.we)) && failure != message::invalidFloatingPointOperation())
+        fuzz::fail("unexpected failure: " + failure);
+
+    // The track count at offset 56, its missing bytes zero.
+    unsigned char word[4] = {};
+    for (std::size_t i = 0; i < 4 && 56 + i < file.size(); ++i) word[i] = static_cast<unsigned char>(file[56 + i]);
+    std::int32_t trackCount = 0;
+    std::memcpy(&trackCount, word, sizeof trackCount);
+    if (host.log.empty() || host.log.front() != trackCountLine(trackCount)) fuzz::fail("track count line");
+
+    std::size_t logged = 0;
+    std::size_t previousTrack = 0;
+    std::vector<std::pair<std::size_t, unsigned>> tracks;
+    for (std::size_t i = 1; i < host.log.size(); ++i) {
+        const std::string& line = host.log[i];
+        const std::size_t mark = line.find("号轨迹点数：");
+        if (mark == std::string::npos) fuzz::fail("log line " + line);
+        const std::size_t track = std::stoull(line.substr(0, mark));
+        const unsigned points = static_cast<unsigned>(std::stoul(line.substr(mark + std::strlen("号轨迹点数："))));
+        if (track <= previousTrack || points == 0 || points > 0xFFFF || line != pointCountLine(track, points))
+            fuzz::fail("point count line " + line);
+        previousTrack = track;
+        logged += points;
+        tracks.emplace_back(track, points);
+    }
+    // A failure comes at the first point converted, before any row is added.
+    if (failure.empty() && table.rowCount() != logged + 1) fuzz::fail("rows against logged points");
+    if (!failure.empty() && table.rowCount() != 1) fuzz::fail("rows after a failure");
+
+    for (const auto track : host.accepted) {
+        const auto name = fuzz::workFolder() / ("track-" + std::to_string(track) + ".kml");
+        const std::string document = fuzz::contentsOf(name);
+        std::error_code ignored;
+        std::filesystem::remove(name, ignored);
+        unsigned points = 0;
+        for (const auto& [number, n] : tracks)
+            if (number == track) points = n;
+        if (!document.ends_with("</Document></kml>\r\n") || count(document, ",0 \r\n") != points)
+            fuzz::fail("document of track " + std::to_string(track));
+    }
+    return 0;
+}
