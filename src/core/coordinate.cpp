@@ -144,6 +144,20 @@ constexpr std::array<Wide, kMaxFivePower + 1> kFivePowers = [] {
     return powers;
 }();
 
+// 10^k for the decimal exponents of the fast path, as doubles (near enough
+// to choose between two exponents; the digits' count has the last word).
+constexpr int kMinPowerOfTen = -30;
+constexpr int kMaxPowerOfTen = 15;
+constexpr std::array<double, kMaxPowerOfTen - kMinPowerOfTen + 1> kPowersOfTen = [] {
+    std::array<double, kMaxPowerOfTen - kMinPowerOfTen + 1> powers{};
+    for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k) {
+        long double power = 1;
+        for (int i = 0; i < (k < 0 ? -k : k); ++i) power *= 10;
+        powers[static_cast<std::size_t>(k - kMinPowerOfTen)] = static_cast<double>(k < 0 ? 1 / power : power);
+    }
+    return powers;
+}();
+
 // floor(v × 10^t) of v = m × 2^e, and whether the part cut off is at least
 // 0.4995; nothing when the integers would not fit in 128 bits.
 struct Scaled {
@@ -151,12 +165,30 @@ struct Scaled {
     bool roundsUp;
 };
 
+// The least part cut off, of a unit of 2^cut, that is at least 0.4995 of it:
+// ceil(999 × 2^cut / 2000).
+constexpr std::array<std::uint64_t, 64> kRoundingThresholds = [] {
+    std::array<std::uint64_t, 64> thresholds{};
+    for (std::size_t cut = 1; cut < thresholds.size(); ++cut) {
+        const Wide scaledUnit = static_cast<Wide>(999) << cut;
+        thresholds[cut] = static_cast<std::uint64_t>((scaledUnit + 1999) / 2000);
+    }
+    return thresholds;
+}();
+
 std::optional<Scaled> scaled(std::uint64_t mantissa, int exponent, int t)
 {
     if (t < 0 || t > kMaxFivePower) return std::nullopt;
+    const int shift = exponent + t;
+    // The common case: m × 5^t fits in 64 bits (t ≤ 17) and bits are cut off.
+    if (t <= 17 && shift < 0 && shift > -64) {
+        const std::uint64_t product = mantissa * static_cast<std::uint64_t>(kFivePowers[static_cast<std::size_t>(t)]);
+        const int cut = -shift;
+        const std::uint64_t rest = product & ((std::uint64_t{1} << cut) - 1);
+        return Scaled{product >> cut, rest >= kRoundingThresholds[static_cast<std::size_t>(cut)]};
+    }
     // v × 10^t = m × 5^t × 2^(e + t)
     const Wide product = static_cast<Wide>(mantissa) * kFivePowers[static_cast<std::size_t>(t)];
-    const int shift = exponent + t;
     if (shift >= 0) {
         if (shift > 60 || product >> (64 - shift) != 0) return std::nullopt;
         return Scaled{static_cast<std::uint64_t>(product << shift), false};
@@ -184,11 +216,17 @@ std::optional<Digits15> digitsFast(float magnitude)
         mantissa |= 0x800000u;
         exponent = biased - 150;
     }
-    // 2^binary ≤ v < 2^(binary + 1), so E is floor(binary × log10 2) + 1 or one more.
+    // 2^binary ≤ v < 2^(binary + 1), so E is floor(binary × log10 2) + 1 or
+    // one more; a table of powers of ten tells which, and the digits' count
+    // confirms it.
     const int binary = exponent + 63 - std::countl_zero(mantissa);
     int decimal = ((binary * 78913) >> 18) + 1;
+    if (decimal >= kMinPowerOfTen && decimal <= kMaxPowerOfTen &&
+        static_cast<double>(magnitude) >= kPowersOfTen[static_cast<std::size_t>(decimal - kMinPowerOfTen)])
+        ++decimal;
     auto digits = scaled(mantissa, exponent, 15 - decimal);
     if (digits && digits->whole >= kTen15) digits = scaled(mantissa, exponent, 15 - ++decimal);
+    else if (digits && digits->whole < kTen15 / 10) digits = scaled(mantissa, exponent, 15 - --decimal);
     if (!digits) return std::nullopt;
     Digits15 result{digits->whole + (digits->roundsUp ? 1 : 0), decimal};
     if (result.digits == kTen15) result = {kTen15 / 10, decimal + 1};

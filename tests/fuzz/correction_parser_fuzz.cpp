@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value = parseCorrectionText(text, separator);
     } catch (const Failure& failure) {
         if (grammatical) fuzz::fail("refused a number: '" + text + "'");
-        if (failure.what() != message::notAValidFloat(text)) fuzz::fail(std::string("message ") + failure.what());
+        // what() is a C string: a text with a NUL in it shows up to the NUL.
+        if (failure.what() != std::string(message::notAValidFloat(text).c_str()))
+            fuzz::fail(std::string("message ") + failure.what());
         return 0;
     }
     if (!grammatical) fuzz::fail("accepted what is no number: '" + text + "'");
