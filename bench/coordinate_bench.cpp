@@ -39,6 +39,22 @@ void ConvertCoordinate(benchmark::State& state)
 }
 BENCHMARK(ConvertCoordinate);
 
+// The arithmetic alone: the corrections checked, the value in degrees.
+void Degrees(benchmark::State& state)
+{
+    const auto raws = walk(1 << 16);
+    const kld2kml::Corrections fields{"-0.01", "-0.01"};
+    kld2kml::CoordinateConverter converter;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const char* axis = (i & 1) ? "N" : "E";
+        benchmark::DoNotOptimize(converter.degrees(raws[i], axis, fields, '.'));
+        i = (i + 1) & (raws.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Degrees);
+
 // The formatter alone, and its plain 18-digit path for comparison.
 template <char* (*Formatter)(float, char*)>
 void FormatOnly(benchmark::State& state)
