@@ -20,15 +20,21 @@ namespace kld2kml::fuzz {
     std::abort();
 }
 
-// A folder of this process's own, kept for the whole fuzzing session.
+// A folder of this process's own for the whole fuzzing session, removed when it ends.
 inline const std::filesystem::path& workFolder()
 {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("kld2kml-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    struct Folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("kld2kml-fuzz-" + std::to_string(::getpid()));
+        Folder() { std::filesystem::create_directories(path); }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void writeFile(const std::filesystem::path& file, std::string_view bytes)
