@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
+using test::pointLines;
 using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
@@ -57,15 +58,6 @@ protected:
         TrackFileBuilder(2).slot({{419000000, 143600000}, {0, 0}}).slot({}).writeTo(folder / name);
     }
 };
-
-std::vector<std::string> pointLines(const fs::path& document)
-{
-    std::vector<std::string> lines;
-    const std::string text = contentsOf(document);
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        if (text.compare(end - 3, 3, ",0 ") == 0) lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 TEST_F(CommandLine, ConvertsTheTwoTrackExample)
 {

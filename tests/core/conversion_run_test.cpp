@@ -11,6 +11,7 @@
 namespace kld2kml {
 namespace {
 
+using test::pointLines;
 using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
@@ -40,18 +41,6 @@ public:
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return separator; }
 };
-
-// The point lines of a document: those ending in ",0 ".
-std::vector<std::string> pointLines(const std::filesystem::path& document)
-{
-    std::vector<std::string> lines;
-    const std::string text = test::contentsOf(document);
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        const std::string line = text.substr(start, end - start);
-        if (line.size() > 3 && line.ends_with(",0 ")) lines.push_back(line);
-    }
-    return lines;
-}
 
 class Run : public testing::Test {
 protected:

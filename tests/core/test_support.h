@@ -52,6 +52,18 @@ inline void writeFile(const std::filesystem::path& file, const std::string& byte
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// The point lines of a document: those ending in ",0 ".
+inline std::vector<std::string> pointLines(const std::filesystem::path& document)
+{
+    std::vector<std::string> lines;
+    const std::string text = contentsOf(document);
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = text.substr(start, end - start);
+        if (line.size() > 3 && line.ends_with(",0 ")) lines.push_back(line);
+    }
+    return lines;
+}
+
 // Builds track files byte by byte: a 68-byte header, then 8044-byte slots.
 class TrackFileBuilder {
 public:
