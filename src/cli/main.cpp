@@ -2,9 +2,7 @@
 // printing the same log lines the window shows.
 
 #include <clocale>
-#include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,12 +10,19 @@
 
 #include <CLI/CLI.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "console.h"
 #include "conversion_run.h"
 #include "failure.h"
+#include "file_names.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;
+using cli::Stream;
 
 namespace {
 
@@ -65,7 +70,7 @@ public:
     void clearLog() override {}
     void appendLog(std::string_view line) override
     {
-        if (!quiet_) std::cout << line << '\n';
+        if (!quiet_) cli::write(Stream::Out, std::string(line) + '\n');
     }
     const Corrections& corrections() override { return corrections_; }
     char decimalSeparator() override { return separator_; }
@@ -78,10 +83,10 @@ private:
     bool quiet_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The program with its arguments as UTF-8, the program's own name first.
+int runCommandLine(std::vector<std::string> arguments)
 {
+    cli::prepareStreams();
     CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     std::string ns;
@@ -96,30 +101,33 @@ int main(int argc, char** argv)
     app.add_option("FILE.cld", inputs, "Track files to convert")->required();
 
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the words after the program's name, last first.
+        std::vector<std::string> words(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
+        app.parse(words);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+        cli::write(Stream::Out, app.help());
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::cout << app.version() << '\n';
+        cli::write(Stream::Out, app.version() + '\n');
         return 0;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "kld2kml-cli: " << error.what() << "\n\n" << app.help();
+        cli::write(Stream::Err, "kld2kml-cli: " + std::string(error.what()) + "\n\n" + app.help());
         return kExitUsage;
     }
 
     const std::optional<fs::path> directory =
-        app.count("--output-dir") ? std::optional<fs::path>(outputDirectory) : std::nullopt;
+        app.count("--output-dir") ? std::optional<fs::path>(textPath(outputDirectory)) : std::nullopt;
 
     // One run never overwrites its own output: two inputs with the same
-    // document names are refused before anything is written.
+    // document names, as the file system compares names, are refused before
+    // anything is written.
     std::vector<fs::path> stems;
-    std::map<fs::path, std::string> owner;
+    std::map<std::string, std::string> owner;
     for (const auto& input : inputs) {
-        auto stem = documentStem(input, directory);
-        if (const auto [it, added] = owner.emplace(stem, input); !added) {
-            std::cerr << "kld2kml-cli: " << it->second << " and " << input << " would both write "
-                      << pathText(stem) << "-N.kml\n";
+        auto stem = documentStem(textPath(input), directory);
+        if (const auto [it, added] = owner.emplace(fileNameKey(stem), input); !added) {
+            cli::write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
+                                        pathText(stem) + "-N.kml\n");
             return kExitUsage;
         }
         stems.push_back(std::move(stem));
@@ -133,14 +141,39 @@ int main(int argc, char** argv)
         if (app.count("--we")) corrections.we = we;
         PointTable table;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (inputs.size() > 1 && !quiet) std::cout << inputs[i] << '\n';
-            CommandLineHost host(inputs[i], stems[i], corrections, separator, quiet);
+            if (inputs.size() > 1 && !quiet) cli::write(Stream::Out, inputs[i] + '\n');
+            CommandLineHost host(textPath(inputs[i]), stems[i], corrections, separator, quiet);
             runConversion(host, table);
         }
     } catch (const std::exception& failure) {
-        std::cout.flush();
-        std::cerr << "kld2kml-cli: " << failure.what() << '\n';
+        std::fflush(stdout);
+        cli::write(Stream::Err, "kld2kml-cli: " + std::string(failure.what()) + '\n');
         return kExitFailure;
     }
     return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands a program its arguments as UTF-16; a narrow main would get
+// them in the ANSI code page, which cannot hold every name.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        // Unpaired surrogates, which no UTF-8 text can hold, become U+FFFD.
+        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, argument.data(), size, nullptr, nullptr);
+        argument.resize(argument.size() - 1);
+        arguments.push_back(std::move(argument));
+    }
+    return runCommandLine(std::move(arguments));
+}
+#else
+int main(int argc, char** argv)
+{
+    return runCommandLine({argv, argv + argc});
+}
+#endif

@@ -27,6 +27,17 @@ std::string_view digitsAt(std::string_view text, std::size_t& i)
     return text.substr(start, i - start);
 }
 
+// The nearest extended value of a number in the plain form "-12.5e-3", by
+// strtold, which reads the decimal point of the C library's current locale.
+Extended nearestByStrtold(const std::string& number)
+{
+    const std::string_view point = std::localeconv()->decimal_point;
+    std::string local;
+    local.reserve(number.size() + point.size());
+    for (char c : number) c == '.' ? local.append(point) : local.append(1, c);
+    return std::strtold(local.c_str(), nullptr);
+}
+
 }  // namespace
 
 std::optional<Extended> correctionTextValue(std::string_view text, char decimalSeparator)
@@ -69,21 +80,20 @@ std::optional<Extended> correctionTextValue(std::string_view text, char decimalS
         if (negativeExponent) number += '-';
         number += exponent;
     }
+#ifdef _WIN32
+    // This C++ library's from_chars reads a long double as a double and widens
+    // it; the C library's strtold rounds to the nearest extended value.
+    return nearestByStrtold(number);
+#else
     Extended value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Past the largest extended value (infinite) or below the smallest
-        // normal one (subnormal or zero), where from_chars gives no value:
-        // strtold rounds to the nearest there too. It reads the decimal point
-        // of the C library's current locale.
-        const std::string_view point = std::localeconv()->decimal_point;
-        std::string local;
-        local.reserve(number.size() + point.size());
-        for (char c : number) c == '.' ? local.append(point) : local.append(1, c);
-        return std::strtold(local.c_str(), nullptr);
-    }
+    // Past the largest extended value (infinite) or below the smallest normal
+    // one (subnormal or zero), from_chars gives no value; strtold rounds to
+    // the nearest there too.
+    if (error == std::errc::result_out_of_range) return nearestByStrtold(number);
     if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;
+#endif
 }
 
 Extended parseCorrectionText(std::string_view text, char decimalSeparator)

@@ -2,12 +2,6 @@
 
 namespace kld2kml {
 
-std::string pathText(const std::filesystem::path& path)
-{
-    const auto text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 namespace message {
 
 std::string cannotOpenFile(const std::filesystem::path& file)

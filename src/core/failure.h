@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "path_text.h"
+
 namespace kld2kml {
 
 // The one failure type of the system. what() is the message the user reads,
@@ -23,8 +25,5 @@ std::string cannotCreateFile(const std::filesystem::path& file);
 std::string streamWriteError();
 std::string unableToWriteTo(const std::filesystem::path& file);
 }  // namespace message
-
-// A path as UTF-8 text, the form every message and document carries.
-std::string pathText(const std::filesystem::path& path);
 
 }  // namespace kld2kml

@@ -52,7 +52,9 @@ constexpr std::string_view kLineEnd = "\r\n";
 // A point line is longitude, latitude and altitude 0, with a trailing blank.
 constexpr std::string_view kPointLineEnd = ",0 \r\n";
 
-std::string escapedText(std::string_view text)
+}  // namespace
+
+std::string documentNameLine(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
@@ -66,6 +68,8 @@ std::string escapedText(std::string_view text)
     }
     return escaped;
 }
+
+namespace {
 
 bool endsWithKml(const std::string& name)
 {
@@ -113,7 +117,7 @@ void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& t
                         std::size_t last)
 {
     const auto file = documentFileName(chosen);
-    replaceFileWhole(file, kmlDocument(escapedText(pathText(chosen)), table, first, last),
+    replaceFileWhole(file, kmlDocument(documentNameLine(pathText(chosen)), table, first, last),
                      message::cannotCreateFile(file), message::streamWriteError());
 }
 

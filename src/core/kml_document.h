@@ -17,6 +17,10 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen);
 // of the table, named nameLine. Every line ends in CR LF.
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
 
+// The name line of a document: the chosen name as UTF-8 text with "&", "<"
+// and ">" escaped.
+std::string documentNameLine(std::string_view chosen);
+
 // Writes the document of rows first … last for the chosen name: the name line
 // is the chosen path as UTF-8 with "&", "<" and ">" escaped, the file is
 // documentFileName(chosen), written whole or not at all. Fails with "Cannot

@@ -2,12 +2,63 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <new>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "failure.h"
+#include "file_names.h"
 
 namespace kld2kml {
 
+namespace {
+
+std::vector<std::byte> bytesOfSize(std::uint64_t size)
+{
+    std::vector<std::byte> bytes;
+    try {
+        if (size > bytes.max_size()) throw std::length_error("file size");
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        throw Failure(message::outOfMemory());
+    } catch (const std::length_error&) {
+        throw Failure(message::outOfMemory());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// Opened for reading; other programs may read the file meanwhile but not write it.
+FileImage FileImage::load(const std::filesystem::path& file)
+{
+    std::error_code error;
+    auto fullPath = std::filesystem::absolute(file, error).lexically_normal();
+    if (error) fullPath = file;
+    const HANDLE handle = CreateFileW(win32FileName(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw Failure(message::cannotOpenFile(fullPath));
+    const std::unique_ptr<void, decltype(&CloseHandle)> closer(handle, &CloseHandle);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) throw Failure(message::cannotOpenFile(fullPath));
+    auto bytes = bytesOfSize(static_cast<std::uint64_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+        DWORD read = 0;
+        if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr)) throw Failure(message::cannotOpenFile(fullPath));
+        if (read == 0) break;
+        done += read;
+    }
+    bytes.resize(done);
+    return FileImage(std::move(bytes));
+}
+#else
 FileImage FileImage::load(const std::filesystem::path& file)
 {
     const auto fullPath = std::filesystem::absolute(file).lexically_normal();
@@ -17,17 +68,11 @@ FileImage FileImage::load(const std::filesystem::path& file)
     if (!in) throw Failure(message::cannotOpenFile(fullPath));
     const std::streamoff size = in.tellg();
     if (size < 0) throw Failure(message::cannotOpenFile(fullPath));
-    std::vector<std::byte> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        throw Failure(message::outOfMemory());
-    } catch (const std::length_error&) {
-        throw Failure(message::outOfMemory());
-    }
+    auto bytes = bytesOfSize(static_cast<std::uint64_t>(size));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw Failure(message::cannotOpenFile(fullPath));
     return FileImage(std::move(bytes));
 }
+#endif
 
 }  // namespace kld2kml

@@ -2,33 +2,33 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <random>
+#include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
 
 #include "failure.h"
+#include "file_names.h"
 
 namespace kld2kml {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
+// A name of its own beside the target, short whatever the target's length, so
+// that it fits wherever the target's name fits.
 std::filesystem::path temporaryBeside(const std::filesystem::path& target)
 {
     std::random_device random;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    std::filesystem::path name = ".";
-    name += target.filename();
-    name += suffix;
+    char name[32];
+    std::snprintf(name, sizeof name, ".kld2kml-%08x.tmp", static_cast<unsigned>(random()));
     return target.parent_path() / name;
 }
 
@@ -40,8 +40,12 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile()
     {
-        std::error_code ignored;
-        if (!kept_) std::filesystem::remove(path_, ignored);
+        if (kept_) return;
+#ifdef _WIN32
+        DeleteFileW(win32FileName(path_).c_str());
+#else
+        ::unlink(path_.c_str());
+#endif
     }
     const std::filesystem::path& path() const { return path_; }
     void keep() { kept_ = true; }
@@ -82,6 +86,7 @@ public:
         if (descriptor_ >= 0) ::close(descriptor_);
     }
     int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_;
@@ -97,8 +102,6 @@ bool writeAll(int descriptor, std::string_view bytes)
     }
     return true;
 }
-#else
-struct InterruptsHeld {};
 #endif
 
 #ifdef O_TMPFILE
@@ -132,6 +135,95 @@ bool replaceThroughUnnamedFile(const std::filesystem::path& target, std::string_
 }
 #endif
 
+#ifdef _WIN32
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { close(); }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool close()
+    {
+        const bool closed = !valid() || CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+bool writeAll(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+        const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMaxChunk));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// Another program holding the target open (a viewer, a virus scanner, an
+// indexer) makes Windows refuse the rename for a moment.
+bool heldByAnotherProgram(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// A folder or a read-only file in the target's place refuses the rename for good.
+bool refusesForGood(const std::wstring& target)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+// Gives the complete temporary file the target's name, waiting up to about
+// two seconds for a program that holds the target to let it go.
+bool moveOver(const std::wstring& temporary, const std::wstring& target)
+{
+    constexpr int kAttempts = 40;
+    constexpr auto kPause = std::chrono::milliseconds(50);
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        if (attempt == kAttempts || !heldByAnotherProgram(GetLastError()) || refusesForGood(target)) return false;
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+}  // namespace
+
+// The Win32 calls themselves: CREATE_NEW makes sure the temporary name is
+// new, so nothing else is ever overwritten through it.
+void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
+                      const std::string& cannotWrite)
+{
+    for (;;) {
+        const auto temporaryPath = temporaryBeside(target);
+        const std::wstring temporaryName = win32FileName(temporaryPath);
+        Handle file(CreateFileW(temporaryName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+        if (!file.valid()) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            throw Failure(cannotCreate);
+        }
+        TemporaryFile temporary(temporaryPath);
+        const bool written = writeAll(file.get(), bytes);
+        if (!file.close() || !written) throw Failure(cannotWrite);
+        if (!moveOver(temporaryName, win32FileName(target))) throw Failure(cannotCreate);
+        temporary.keep();
+        return;
+    }
+}
+
+#else
+
 }  // namespace
 
 void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
@@ -141,23 +233,23 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
     if (replaceThroughUnnamedFile(target, bytes, cannotCreate, cannotWrite)) return;
 #endif
     const InterruptsHeld held;
-    const auto temporaryPath = temporaryBeside(target);
-    // "x": the temporary name must not exist yet, so nothing else is ever overwritten through it.
-#ifdef _WIN32
-    File file(_wfopen(temporaryPath.c_str(), L"wbx"));
-#else
-    File file(std::fopen(temporaryPath.c_str(), "wbx"));
-#endif
-    if (!file) throw Failure(cannotCreate);
-    TemporaryFile temporary(temporaryPath);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                         std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) throw Failure(cannotWrite);
-    std::error_code error;
-    std::filesystem::rename(temporary.path(), target, error);
-    if (error) throw Failure(cannotCreate);
-    temporary.keep();
+    for (;;) {
+        const auto temporaryPath = temporaryBeside(target);
+        // O_EXCL: the temporary name must be new, so nothing else is ever overwritten through it.
+        Descriptor file(::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
+            if (errno == EEXIST) continue;
+            throw Failure(cannotCreate);
+        }
+        TemporaryFile temporary(temporaryPath);
+        const bool written = writeAll(file.get(), bytes);
+        if (::close(file.release()) != 0 || !written) throw Failure(cannotWrite);
+        if (::rename(temporaryPath.c_str(), target.c_str()) != 0) throw Failure(cannotCreate);
+        temporary.keep();
+        return;
+    }
 }
+
+#endif
 
 }  // namespace kld2kml

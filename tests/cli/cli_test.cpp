@@ -1,12 +1,11 @@
 // The command-line converter end to end: exit status, stdout, stderr, files.
 
-#include <sys/wait.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "program_run.h"
 #include "test_support.h"
 
 namespace kld2kml {
@@ -20,37 +19,23 @@ using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramOutcome;
 
-std::string quoted(const std::string& word)
+// A path as the messages and documents carry it.
+std::string text(const fs::path& path)
 {
-    std::string text = "'";
-    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
+    return pathText(path);
 }
 
 class CommandLine : public testing::Test {
 protected:
     TemporaryFolder folder;
-    fs::path program = KLD2KML_CLI;
+    fs::path program = test::utf8Path(KLD2KML_CLI);
 
     // Runs the program in the test's folder with the given words.
-    Result run(const std::vector<std::string>& words, const std::string& environment = "")
+    Result run(const std::vector<std::string>& words, const test::Environment& environment = {})
     {
-        std::string command = "cd " + quoted(folder.path().string()) + " && " + environment + " " + quoted(program.string());
-        for (const auto& word : words) command += " " + quoted(word);
-        const auto out = folder / ".stdout";
-        const auto err = folder / ".stderr";
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-        const int status = std::system(command.c_str());
-        Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(out), contentsOf(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return result;
+        return test::runProgram(program, words, folder.path(), environment);
     }
 
     void twoTrackExample(const std::string& name)
@@ -68,13 +53,13 @@ TEST_F(CommandLine, ConvertsTheTwoTrackExample)
     EXPECT_EQ(result.out, "轨迹个数：2\n1号轨迹点数：2\n");
     EXPECT_EQ(result.err, "");
     std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(folder / "OUT")) written.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder / "OUT")) written.push_back(text(entry.path().filename()));
     EXPECT_THAT(written, ElementsAre("file-1.kml"));
     EXPECT_THAT(pointLines(folder / "OUT" / "file-1.kml"),
                 ElementsAre("116.291389465332,39.8258476257324,0 ", "-0.097497247159481,-0.0630394741892815,0 "));
     // The name line is the absolute, normal document name.
     EXPECT_THAT(contentsOf(folder / "OUT" / "file-1.kml"),
-                HasSubstr("\r\n" + (folder / "OUT" / "file-1").string() + "\r\n</name>"));
+                HasSubstr("\r\n" + text(folder / "OUT" / "file-1") + "\r\n</name>"));
 }
 
 TEST_F(CommandLine, NamesDocumentsAfterTheInputInItsFolderOrANormalOutputFolder)
@@ -86,10 +71,10 @@ TEST_F(CommandLine, NamesDocumentsAfterTheInputInItsFolderOrANormalOutputFolder)
     EXPECT_TRUE(fs::exists(folder / "in" / "walk-1.kml"));
     EXPECT_TRUE(fs::exists(folder / "in" / "walk-3.kml"));
     EXPECT_FALSE(fs::exists(folder / "in" / "walk-2.kml"));
-    EXPECT_THAT(contentsOf(folder / "in" / "walk-3.kml"), HasSubstr("\r\n" + (folder / "in" / "walk-3").string() + "\r\n"));
+    EXPECT_THAT(contentsOf(folder / "in" / "walk-3.kml"), HasSubstr("\r\n" + text(folder / "in" / "walk-3") + "\r\n"));
 
     EXPECT_EQ(run({"-q", "--output-dir", "in/../out/./", "in/walk.cld"}).status, 0);
-    EXPECT_THAT(contentsOf(folder / "out" / "walk-1.kml"), HasSubstr("\r\n" + (folder / "out" / "walk-1").string() + "\r\n"));
+    EXPECT_THAT(contentsOf(folder / "out" / "walk-1.kml"), HasSubstr("\r\n" + text(folder / "out" / "walk-1") + "\r\n"));
 }
 
 TEST_F(CommandLine, PrecedesEachFilesLinesWithItsPathWhenThereAreSeveral)
@@ -110,8 +95,16 @@ TEST_F(CommandLine, RefusesInputsThatWouldWriteTheSameDocuments)
     twoTrackExample("a.cld");
     twoTrackExample("b.cld");
     twoTrackExample("x/a.cld");
-    for (const auto& inputs : {std::vector<std::string>{"b.cld", "a.cld", "a.cld"},
-                               std::vector<std::string>{"-o", ".", "b.cld", "a.cld", "x/a.cld"}}) {
+    std::vector<std::vector<std::string>> colliding{{"b.cld", "a.cld", "a.cld"}, {"-o", ".", "b.cld", "a.cld", "x/a.cld"}};
+#ifdef _WIN32
+    // Windows' names ignore letter case: a.cld and x/A.CLD write the same documents.
+    colliding.push_back({"-o", ".", "b.cld", "a.cld", "x/A.CLD"});
+#else
+    EXPECT_EQ(run({"-q", "-o", ".", "a.cld", "x/A.cld"}).status, 1) << "x/A.cld is another, missing, file here";
+    EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+    fs::remove(folder / "a-1.kml");
+#endif
+    for (const auto& inputs : colliding) {
         const auto result = run(inputs);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
@@ -126,7 +119,7 @@ TEST_F(CommandLine, AFailureEndsTheRunKeepingWhatIsWritten)
     twoTrackExample("a.cld");
     const auto missing = run({"a.cld", "missing.cld"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kld2kml-cli: Cannot open file " + (folder / "missing.cld").string() + "\n");
+    EXPECT_EQ(missing.err, "kld2kml-cli: Cannot open file " + text(folder / "missing.cld") + "\n");
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
 
     fs::remove(folder / "a-1.kml");
@@ -159,8 +152,8 @@ TEST_F(CommandLine, TakesItsDefaultCorrectionsFromTheConfigBesideItAndNeverWrite
 {
     // A copy of the program with a config.ini of its own.
     fs::create_directory(folder / "program");
-    fs::copy_file(program, folder / "program" / "kld2kml-cli");
-    program = folder / "program" / "kld2kml-cli";
+    fs::copy_file(program, folder / "program" / program.filename());
+    program = folder / "program" / program.filename();
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(folder / "a.cld");
 
     EXPECT_EQ(run({"-q", "a.cld"}).status, 0);
@@ -177,14 +170,16 @@ TEST_F(CommandLine, TakesItsDefaultCorrectionsFromTheConfigBesideItAndNeverWrite
     EXPECT_EQ(contentsOf(folder / "program" / "config.ini"), config);
 }
 
+#ifndef _WIN32
+// Locales are POSIX's: Windows takes the separator from the user's settings.
 TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
 {
     // A comma locale of our own, so the test does not hang on what the machine has.
     const auto locales = folder / "locales";
     fs::create_directory(locales);
-    const std::string build = "localedef -i de_DE -f UTF-8 " + quoted((locales / "de_DE.UTF-8").string()) + " >/dev/null 2>&1";
+    const std::string build = "localedef -i de_DE -f UTF-8 '" + text(locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no locale definitions to build a comma locale from";
-    const std::string environment = "LOCPATH=" + quoted(locales.string()) + " LC_ALL=de_DE.UTF-8";
+    const test::Environment environment{{"LOCPATH", text(locales)}, {"LC_ALL", "de_DE.UTF-8"}};
     TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / "a.cld");
 
     EXPECT_EQ(run({"-q", "--ns", "-0,01", "--we", "-0,01", "a.cld"}, environment).status, 0);
@@ -192,6 +187,30 @@ TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
     const auto dot = run({"--ns", "-0.01", "a.cld"}, environment);
     EXPECT_EQ(dot.status, 1);
     EXPECT_EQ(dot.err, "kld2kml-cli: '-0.01' is not a valid floating point value\n");
+}
+#endif
+
+TEST_F(CommandLine, TakesNamesInAnyScriptForInputsAndTheOutputFolder)
+{
+    const std::string input = "北京 walk.cld";
+    const std::string output = "输出";
+    fs::create_directory(folder / test::utf8Path(output));
+    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / test::utf8Path(input));
+    for (int run = 0; run < 2; ++run) {  // the second run replaces the documents
+        const auto result = run == 0 ? this->run({"-o", output, input}) : this->run({"-q", "-o", output, input});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const auto document = folder / test::utf8Path(output) / test::utf8Path("北京 walk-1.kml");
+        EXPECT_THAT(pointLines(document), ElementsAre("116.291389465332,39.8258476257324,0 "));
+        EXPECT_THAT(contentsOf(document),
+                    HasSubstr("\r\n" + text(folder / test::utf8Path(output) / test::utf8Path("北京 walk-1")) + "\r\n"));
+        EXPECT_THAT(test::TemporaryFolder::namesIn(folder / test::utf8Path(output)), ElementsAre("北京 walk-1.kml"));
+    }
+    // Redirected, the log is UTF-8 with LF line ends on every system.
+    EXPECT_EQ(run({"-o", output, input}).out, "轨迹个数：1\n1号轨迹点数：1\n");
+    const auto missing = run({"上海.cld"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kld2kml-cli: Cannot open file " + text(folder / test::utf8Path("上海.cld")) + "\n");
 }
 
 }  // namespace

@@ -50,14 +50,24 @@ TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
     for (const auto& [chosen, file] : cases) EXPECT_EQ(documentFileName(chosen), std::filesystem::path(file)) << chosen;
 }
 
+TEST(DocumentNameLine, IsTheChosenNameWithMarkupCharactersEscaped)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/out/day1", "/out/day1"},
+        {"C:\\out\\day1", "C:\\out\\day1"},
+        {"/out/a&b <walk> 北京", "/out/a&amp;b &lt;walk&gt; 北京"},
+    };
+    for (const auto& [chosen, line] : cases) EXPECT_EQ(documentNameLine(chosen), line);
+}
+
 TEST(WriteTrackDocument, WritesTheNameLineAsChosenEscapedAndUtf8)
 {
     TemporaryFolder folder;
-    const auto chosen = folder / "a&b <walk> 北京";
+    const auto chosen = folder / test::utf8Path("a&b [walk] 北京");
     writeTrackDocument(chosen, exampleTable(), 1, 2);
-    EXPECT_THAT(folder.names(), ElementsAre("a&b <walk> 北京.kml"));
-    const std::string document = contentsOf(folder / "a&b <walk> 北京.kml");
-    const std::string nameLine = "\r\n" + folder.path().string() + "/a&amp;b &lt;walk&gt; 北京\r\n</name>";
+    EXPECT_THAT(folder.names(), ElementsAre("a&b [walk] 北京.kml"));
+    const std::string document = contentsOf(folder / test::utf8Path("a&b [walk] 北京.kml"));
+    const std::string nameLine = "\r\n" + pathText(folder / test::utf8Path("a&amp;b [walk] 北京")) + "\r\n</name>";
     EXPECT_NE(document.find(nameLine), std::string::npos);
 }
 
@@ -80,7 +90,7 @@ TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
             writeTrackDocument(chosen, exampleTable(), 1, 2);
             FAIL() << chosen;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "Cannot create file " + chosen.string() + ".kml");
+            EXPECT_EQ(failure.what(), "Cannot create file " + pathText(chosen) + ".kml");
         }
     }
     EXPECT_THAT(folder.names(), ElementsAre("taken.kml"));

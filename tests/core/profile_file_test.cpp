@@ -128,7 +128,7 @@ TEST(ProfileFile, ARefusedWriteFailsNamingTheFileAndChangesNothing)
         ProfileFile(file).writeString("CONFIG", "N,S", "1");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + file.string());
+        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
     EXPECT_TRUE(std::filesystem::is_empty(file));

@@ -9,6 +9,12 @@
 namespace kld2kml {
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kExecutableSuffix = ".exe";
+#else
+constexpr const char* kExecutableSuffix = "";
+#endif
+
 using test::contentsOf;
 using test::TemporaryFolder;
 using test::writeFile;
@@ -51,14 +57,17 @@ TEST(Settings, ARefusedSaveFailsAfterTheTextsAreLoaded)
         loadSettings(folder / "config.ini", loaded);
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + (folder / "config.ini").string());
+        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(folder / "config.ini"));
     }
     EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
 }
 
 TEST(Settings, FileIsBesideTheProgram)
 {
-    EXPECT_EQ(settingsFile(), std::filesystem::read_symlink("/proc/self/exe").parent_path() / "config.ini");
+    const auto file = settingsFile();
+    EXPECT_EQ(file.filename(), "config.ini");
+    EXPECT_TRUE(file.is_absolute());
+    EXPECT_TRUE(std::filesystem::exists(file.parent_path() / ("kld2kml_core_tests" + std::string(kExecutableSuffix))));
 }
 
 }  // namespace

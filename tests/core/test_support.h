@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "path_text.h"
+
 namespace kld2kml::test {
+
+// The path that UTF-8 text names, on every system.
+inline std::filesystem::path utf8Path(const std::string& text)
+{
+    return textPath(text);
+}
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TemporaryFolder {
@@ -28,11 +36,16 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    std::vector<std::string> names() const
+    // Names given as text are UTF-8, on every system.
+    std::filesystem::path operator/(const char* name) const { return path_ / utf8Path(name); }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / utf8Path(name); }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+    std::vector<std::string> names() const { return namesIn(path_); }
+    // The names in a folder as UTF-8, sorted.
+    static std::vector<std::string> namesIn(const std::filesystem::path& folder)
     {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) found.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(pathText(entry.path().filename()));
         std::sort(found.begin(), found.end());
         return found;
     }

@@ -1,0 +1,138 @@
+#pragma once
+
+// Runs a program of this build as a user would, without a shell: its words as
+// UTF-8, in a working folder, with extra environment variables, its standard
+// output and error caught whole.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "test_support.h"
+
+namespace kld2kml::test {
+
+struct ProgramOutcome {
+    int status;  // the exit status; -1 when the program did not end by itself
+    std::string out;
+    std::string err;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+#ifdef _WIN32
+// One word of a Windows command line, quoted so that the C runtime's (and
+// CommandLineToArgvW's) splitting gives it back unchanged.
+inline std::wstring commandLineWord(const std::wstring& word)
+{
+    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
+                                 const std::filesystem::path& folder, const Environment& environment = {})
+{
+    std::wstring commandLine = commandLineWord(program.native());
+    for (const auto& word : words) commandLine += L" " + commandLineWord(utf8Path(word).native());
+
+    std::wstring block;
+    if (const auto strings = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry; entry += std::wcslen(entry) + 1) {
+            const std::wstring text = entry;
+            bool replaced = false;
+            for (const auto& [name, value] : environment)
+                replaced |= _wcsnicmp(text.c_str(), (utf8Path(name).native() + L"=").c_str(), name.size() + 1) == 0;
+            if (!replaced) block += text + L'\0';
+        }
+        FreeEnvironmentStringsW(strings);
+    }
+    for (const auto& [name, value] : environment)
+        block += utf8Path(name).native() + L"=" + utf8Path(value).native() + L'\0';
+    block += L'\0';
+
+    const auto outFile = folder / ".stdout";
+    const auto errFile = folder / ".stderr";
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto create = [&](const std::filesystem::path& file) {
+        return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    HANDLE out = create(outFile);
+    HANDLE err = create(errFile);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    // Detached: a console of the child's own would hold the output files open after it ends.
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, block.data(),
+                                        folder.c_str(), &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    int status = -1;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    ProgramOutcome outcome{status, contentsOf(outFile), contentsOf(errFile)};
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return outcome;
+}
+#else
+inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
+                                 const std::filesystem::path& folder, const Environment& environment = {})
+{
+    const auto outFile = folder / ".stdout";
+    const auto errFile = folder / ".stderr";
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> pointers;
+    for (auto& word : argv) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProgramOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(outFile), contentsOf(errFile)};
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return outcome;
+}
+#endif
+
+}  // namespace kld2kml::test
