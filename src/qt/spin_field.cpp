@@ -1,49 +1,18 @@
 #include "spin_field.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-#include <string>
 #include <tuple>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "coordinate.h"
+namespace correction_field = kld2kml::form::correction_field;
+using correction_field::KeyAction;
 
-namespace {
-
-// Optional sign, then one or more digits, nothing else.
-bool isWholeNumber(const QString& text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < u'0' || text[i] > u'9') return false;
-    return true;
-}
-
-// The value of a number text, nullopt for a text that is no number.
-std::optional<kld2kml::Extended> numberValue(const QString& text, QChar separator)
-{
-    const char16_t sep = separator.unicode();
-    if (sep > 0x7F) return std::nullopt;
-    return kld2kml::correctionTextValue(text.toStdString(), static_cast<char>(sep));
-}
-
-kld2kml::Extended clampToBounds(kld2kml::Extended value)
-{
-    return std::clamp<kld2kml::Extended>(value, TSpinField::kMinimum, TSpinField::kMaximum);
-}
-
-}  // namespace
-
-TSpinField::TSpinField(QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), up_(new QToolButton(this)), down_(new QToolButton(this))
+TSpinField::TSpinField(kld2kml::form::Session& session, kld2kml::form::Field field, QWidget* parent)
+    : QWidget(parent), session_(session), field_(field), edit_(new QLineEdit(this)), up_(new QToolButton(this)),
+      down_(new QToolButton(this))
 {
     edit_->setText(QStringLiteral("0"));
     edit_->installEventFilter(this);
@@ -57,8 +26,8 @@ TSpinField::TSpinField(QWidget* parent)
         button->setArrowType(arrow);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRepeat(true);
-        button->setAutoRepeatDelay(kRepeatDelayMs);
-        button->setAutoRepeatInterval(kRepeatIntervalMs);
+        button->setAutoRepeatDelay(static_cast<int>(correction_field::kRepeatDelay.count()));
+        button->setAutoRepeatInterval(static_cast<int>(correction_field::kRepeatInterval.count()));
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFixedWidth(15);
         buttons->addWidget(button);
@@ -83,32 +52,24 @@ void TSpinField::setText(const QString& text)
 
 void TSpinField::step(int direction)
 {
-    edit_->setText(steppedText(edit_->text(), direction, separator_));
+    session_.step(field_, direction);
     edit_->selectAll();
 }
 
-QString TSpinField::steppedText(const QString& text, int direction, QChar separator)
+bool TSpinField::taken(KeyAction action)
 {
-    const auto value = numberValue(text, separator);
-    // The step comes first and the bounds after it, so "9" down gives "5".
-    const kld2kml::Extended whole = value ? std::trunc(*value) : 0;
-    return QString::number(static_cast<int>(clampToBounds(whole + direction)));
-}
-
-QString TSpinField::boundedText(const QString& text)
-{
-    if (!isWholeNumber(text)) return text;
-    const auto value = numberValue(text, u'.');
-    if (!value) return text;
-    if (*value < kMinimum) return QString::number(kMinimum);
-    if (*value > kMaximum) return QString::number(kMaximum);
-    return text;
-}
-
-bool TSpinField::acceptsTyped(QChar character, QChar separator)
-{
-    return (character >= u'0' && character <= u'9') || character == u'+' || character == u'-' ||
-           character == separator;
+    switch (action) {
+    case KeyAction::Accept:
+        return false;
+    case KeyAction::Refuse:
+        emit refused();
+        return true;
+    case KeyAction::StepUp:
+    case KeyAction::StepDown:
+        edit_->selectAll();
+        return true;
+    }
+    return true;
 }
 
 bool TSpinField::eventFilter(QObject* watched, QEvent* event)
@@ -118,35 +79,22 @@ bool TSpinField::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Up:
-            step(1);
-            return true;
+            return taken(session_.pressed(field_, correction_field::Key::Up));
         case Qt::Key_Down:
-            step(-1);
-            return true;
+            return taken(session_.pressed(field_, correction_field::Key::Down));
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            QApplication::beep();
-            emit refused();
-            return true;
+            return taken(session_.pressed(field_, correction_field::Key::Enter));
         default:
             break;
         }
-        // Characters are filtered; editing keys and shortcuts (their text, if
-        // any, is a control character) pass.
-        const QString typed = key->text();
-        if (!typed.isEmpty() && typed.front().isPrint() &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-            for (const QChar c : typed) {
-                if (!acceptsTyped(c, separator_)) {
-                    QApplication::beep();
-                    emit refused();
-                    return true;
-                }
-            }
+        // Shortcuts pass to the editor; the characters of any other key go to the session.
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            for (const char32_t character : key->text().toUcs4())
+                if (taken(session_.typed(field_, character))) return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        const QString bounded = boundedText(edit_->text());
-        if (bounded != edit_->text()) edit_->setText(bounded);
+        session_.leave(field_);
     }
     return QWidget::eventFilter(watched, event);
 }
