@@ -3,6 +3,7 @@
 
 #include "correction_field.h"
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,12 +18,14 @@ struct TypedCase {
     KeyAction action;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << c.name; }
+
 class Typed : public testing::TestWithParam<TypedCase> {};
 
 TEST_P(Typed, FiltersCharacters)
 {
     const TypedCase& c = GetParam();
-    EXPECT_EQ(typed(c.character, c.separator), c.action) << c.name;
+    EXPECT_EQ(typed(c.character, c.separator), c.action);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorrectionField, Typed,
@@ -62,13 +65,17 @@ struct StepCase {
     const char* expected;
 };
 
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << "\" by " << c.direction << " with '" << c.separator << "'";
+}
+
 class Step : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Step, KeepsWholeNumbersWithinBounds)
 {
     const StepCase& c = GetParam();
-    EXPECT_EQ(steppedText(c.text, c.direction, c.separator), c.expected)
-        << '"' << c.text << "\" by " << c.direction << " with '" << c.separator << "'";
+    EXPECT_EQ(steppedText(c.text, c.direction, c.separator), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorrectionField, Step,
@@ -99,11 +106,13 @@ struct BoundCase {
     const char* expected;
 };
 
+void PrintTo(const BoundCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class Bound : public testing::TestWithParam<BoundCase> {};
 
 TEST_P(Bound, PullsWholeNumbersToTheNearerBound)
 {
-    EXPECT_EQ(boundedText(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
+    EXPECT_EQ(boundedText(GetParam().text), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(CorrectionField, Bound,

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +151,8 @@ struct StartCase {
     const char* we;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
 class Start : public SessionTest, public testing::WithParamInterface<StartCase> {};
 
 TEST_P(Start, LoadsTheSettingsIntoTheFieldsAndSavesThemAtOnce)
@@ -247,6 +250,8 @@ struct ReplaceCase {
     std::vector<const char*> questions;  // the files asked about
     const char* secondFile;              // where the second track went; empty: nowhere
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
 
 class Replace : public SessionTest, public testing::WithParamInterface<ReplaceCase> {};
 
