@@ -1,7 +1,10 @@
 #include "qt_seams.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+
+#include "failure.h"
 
 namespace {
 
@@ -48,4 +51,55 @@ bool QtMessageBoxes::ask(QWidget* owner, const QString& caption, const QString& 
 {
     return QMessageBox::question(owner, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+QString qtText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::filesystem::path qtPath(const QString& text)
+{
+    return kld2kml::form::pathFromUtf8(text.toStdString());
+}
+
+namespace {
+
+std::optional<std::filesystem::path> runDialog(FileDialog& dialog, QWidget& owner,
+                                               const kld2kml::form::FileFilter& filter,
+                                               const std::filesystem::path& offered)
+{
+    const QString offeredText = offered.empty() ? QString() : QDir::toNativeSeparators(qtText(kld2kml::pathText(offered)));
+    const auto chosen = dialog.execute(&owner, qtText(filter.name), offeredText);
+    if (!chosen) return std::nullopt;
+    return qtPath(*chosen);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> TFormSeams::openDialog(const kld2kml::form::FileFilter& filter,
+                                                            const std::filesystem::path& offered)
+{
+    return runDialog(openDialog_, owner_, filter, offered);
+}
+
+std::optional<std::filesystem::path> TFormSeams::saveDialog(const kld2kml::form::FileFilter& filter,
+                                                            const std::filesystem::path& offered)
+{
+    return runDialog(saveDialog_, owner_, filter, offered);
+}
+
+void TFormSeams::showError(std::string_view caption, std::string_view text)
+{
+    messages_.show(&owner_, MessageBoxes::Kind::Error, qtText(caption), qtText(text));
+}
+
+void TFormSeams::showCredits(std::string_view caption, std::string_view text)
+{
+    messages_.show(&owner_, MessageBoxes::Kind::Credits, qtText(caption), qtText(text));
+}
+
+bool TFormSeams::ask(std::string_view caption, std::string_view text)
+{
+    return messages_.ask(&owner_, qtText(caption), qtText(text));
 }

@@ -1,15 +1,12 @@
 #include "main.h"
 
-#include <system_error>
 #include <tuple>
-#include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,37 +15,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QUrl>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
 
-#include "kml_document.h"
-#include "settings.h"
 #include "spin_field.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const QString kTrackFileFilter = QStringLiteral("KLD files (*.cld)");
-const QString kDocumentFilter = QStringLiteral("google earth files (*.kml)");
-
 // The log's background: the classic scroll-bar grey.
 constexpr QRgb kScrollBarColour = qRgb(0xC8, 0xC8, 0xC8);
 constexpr QRgb kNavy = qRgb(0x00, 0x00, 0x80);
-
-fs::path toPath(const QString& text)
-{
-    return fs::path(text.toStdU16String());
-}
-
-QString toText(const fs::path& path)
-{
-    return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
-}
 
 // A font by its first family present, with a sans-serif of the system as the
 // last resort; CJK glyphs missing from the family come from the system's
@@ -72,21 +53,14 @@ const QStringList kSongTi = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
 
 }  // namespace
 
-bool TFileDialog::Execute(QWidget* owner)
-{
-    auto chosen = dialog_.execute(owner, filter_, fileName_);
-    if (!chosen) return false;
-    fileName_ = std::move(*chosen);
-    return true;
-}
-
 TForm1::TForm1(Seams seams, QWidget* parent)
-    : QWidget(parent), messages_(seams.messages), settingsFile_(std::move(seams.settingsFile)),
-      title_(applicationTitle(QCoreApplication::applicationFilePath())), Panel1(new QFrame(this)),
+    : QWidget(parent), od(seams.openDialog), sd(seams.saveDialog), seams_(*this, od, sd, seams.messages),
+      session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath())),
+      Panel1(new QFrame(this)),
       Label1(new QLabel(QStringLiteral("KLD->KML"), Panel1)), Label2(new QLabel(QStringLiteral("N,S:  "), Panel1)),
-      Label3(new QLabel(QStringLiteral("W,E:"), Panel1)), s1(new TSpinField(Panel1)), s2(new TSpinField(Panel1)),
-      Button1(new QPushButton(QStringLiteral("打开KLD轨迹文件"), Panel1)), mm(new QPlainTextEdit(Panel1)),
-      od(seams.openDialog, kTrackFileFilter), sd(seams.saveDialog, kDocumentFilter)
+      Label3(new QLabel(QStringLiteral("W,E:"), Panel1)), s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
+      s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
+      Button1(new QPushButton(QStringLiteral("打开KLD轨迹文件"), Panel1)), mm(new QPlainTextEdit(Panel1))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -126,7 +100,7 @@ TForm1::TForm1(Seams seams, QWidget* parent)
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 114, 129, 33);
-    connect(Button1, &QPushButton::clicked, this, [this] { handleEvent(&TForm1::Button1Click); });
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     mm->setObjectName(QStringLiteral("mm"));
     mm->setGeometry(142, 12, 132, 135);
@@ -159,86 +133,33 @@ TForm1::TForm1(Seams seams, QWidget* parent)
                 Qt::DirectConnection);
 #endif
 
-    handleEvent(&TForm1::FormCreate);
-}
-
-QString TForm1::applicationTitle(const QString& executablePath)
-{
-    const QString name = QFileInfo(executablePath).fileName().section(u'.', 0, 0);
-    return name.left(1) + name.mid(1).toLower();
-}
-
-QString TForm1::errorText(std::string_view message)
-{
-    QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-    if (!text.isEmpty() && text.back() > u'.') text += u'.';
-    return text;
-}
-
-QString TForm1::creditsText()
-{
-    return QStringLiteral("kld2kml\n"
-                          "Turns KLD track files (.cld) into KML documents, one per track.\n"
-                          "Version " KLD2KML_VERSION "\n"
-                          "Free software under the MIT License.");
-}
-
-bool TForm1::handleEvent(void (TForm1::*handler)())
-{
-    try {
-        (this->*handler)();
-        return true;
-    } catch (const std::exception& failure) {
-        messages_.show(this, MessageBoxes::Kind::Error, title_, errorText(failure.what()));
-        return false;
-    }
+    FormCreate();
 }
 
 void TForm1::FormCreate()
 {
-    LoadSettings();
+    session_.FormCreate();
 }
 
 void TForm1::Button1Click()
 {
-    const QScopedValueRollback running(running_, true);
-    kld2kml::runConversion(*this, st);
+    session_.Button1Click();
 }
 
 void TForm1::FormClose()
 {
-    SaveSettings();
-    ShowCredits();
-}
-
-void TForm1::LoadSettings()
-{
-    const kld2kml::Corrections saved = kld2kml::readSettings(settingsFile_);
-    s1->setText(QString::fromStdString(saved.ns));
-    s2->setText(QString::fromStdString(saved.we));
-    SaveSettings();
-}
-
-void TForm1::SaveSettings()
-{
-    kld2kml::saveSettings(settingsFile_, {s1->text().toStdString(), s2->text().toStdString()});
-}
-
-void TForm1::ShowCredits()
-{
-    messages_.show(this, MessageBoxes::Kind::Credits, title_, creditsText());
+    session_.FormClose();
 }
 
 void TForm1::EndSession()
 {
-    sessionEnding_ = true;
+    session_.EndSession();
     close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A failed save is shown; the credits follow and the window closes all the same.
-    if (!sessionEnding_ && !handleEvent(&TForm1::FormClose)) ShowCredits();
+    FormClose();
     event->accept();
 }
 
@@ -269,61 +190,51 @@ void TForm1::keepClientSize()
 
 void TForm1::takeDecimalSeparator()
 {
-    const QString point = QLocale().decimalPoint();
-    decimalSeparator_ = point.size() == 1 && point.front().unicode() < 0x80 ? static_cast<char>(point.front().unicode())
-                                                                            : '.';
-    s1->setDecimalSeparator(QChar::fromLatin1(decimalSeparator_));
-    s2->setDecimalSeparator(QChar::fromLatin1(decimalSeparator_));
+    session_.takeDecimalSeparator(QLocale().decimalPoint().toStdString());
 }
 
-std::optional<QString> TForm1::droppedTrackFile(const QDropEvent& event)
+std::vector<fs::path> TForm1::droppedFiles(const QDropEvent& event)
 {
-    if (!event.mimeData()) return std::nullopt;
-    for (const QUrl& url : event.mimeData()->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString file = url.toLocalFile();
-        if (file.endsWith(QStringLiteral(".cld"), Qt::CaseInsensitive)) return file;
-    }
-    return std::nullopt;
+    std::vector<fs::path> files;
+    if (!event.mimeData()) return files;
+    for (const QUrl& url : event.mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(qtPath(url.toLocalFile()));
+    return files;
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!running_ && droppedTrackFile(*event)) event->acceptProposedAction();
+    if (session_.acceptsDrop(droppedFiles(*event))) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    const auto file = droppedTrackFile(*event);
-    if (running_ || !file) return;
+    const auto files = droppedFiles(*event);
+    if (!session_.acceptsDrop(files)) return;
     event->acceptProposedAction();
-    droppedFile_ = toPath(*file);
-    handleEvent(&TForm1::Button1Click);
-    droppedFile_.reset();
+    session_.drop(files);
 }
 
-std::optional<fs::path> TForm1::chooseTrackFile()
+TSpinField* TForm1::field(kld2kml::form::Field field) const
 {
-    if (droppedFile_) {
-        // As if chosen in the open dialog, which offers it the next time.
-        od.setFileName(toText(*droppedFile_));
-        return std::exchange(droppedFile_, std::nullopt);
-    }
-    if (!od.Execute(this)) return std::nullopt;
-    return toPath(od.fileName());
+    return field == kld2kml::form::Field::NS ? s1 : s2;
 }
 
-std::optional<fs::path> TForm1::chooseDocumentName(std::size_t)
+const std::string& TForm1::fieldText(kld2kml::form::Field field)
 {
-    while (sd.Execute(this)) {
-        const fs::path chosen = toPath(sd.fileName());
-        const fs::path file = kld2kml::documentFileName(chosen);
-        std::error_code error;
-        const bool taken = fs::exists(fs::symlink_status(file, error));
-        if (!taken || messages_.ask(this, title_, QStringLiteral("%1 already exists. Replace it?").arg(toText(file))))
-            return chosen;
+    // Read at every call; converted only when the text has changed.
+    const auto i = static_cast<std::size_t>(field);
+    const QString text = this->field(field)->text();
+    if (text != shownTexts_[i]) {
+        shownTexts_[i] = text;
+        fieldTexts_[i] = text.toStdString();
     }
-    return std::nullopt;
+    return fieldTexts_[i];
+}
+
+void TForm1::setFieldText(kld2kml::form::Field field, std::string_view text)
+{
+    this->field(field)->setText(qtText(text));
 }
 
 void TForm1::clearLog()
@@ -333,22 +244,11 @@ void TForm1::clearLog()
 
 void TForm1::appendLog(std::string_view line)
 {
-    mm->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    mm->appendPlainText(qtText(line));
     mm->verticalScrollBar()->setValue(mm->verticalScrollBar()->maximum());
 }
 
-const kld2kml::Corrections& TForm1::corrections()
+void TForm1::beep()
 {
-    // Read at every call; converted only when a text has changed.
-    const QString texts[2] = {s1->text(), s2->text()};
-    if (texts[0] != correctionTexts_[0]) corrections_.ns = texts[0].toStdString();
-    if (texts[1] != correctionTexts_[1]) corrections_.we = texts[1].toStdString();
-    correctionTexts_[0] = texts[0];
-    correctionTexts_[1] = texts[1];
-    return corrections_;
-}
-
-char TForm1::decimalSeparator()
-{
-    return decimalSeparator_;
+    QApplication::beep();
 }

@@ -1,5 +1,6 @@
-// The window driven as the user drives it, with its dialogs and message boxes
-// answered through its seams.
+// The Qt window driven as the user drives it, with its dialogs and message
+// boxes answered through its seams: its widgets, and that its events reach the
+// session. What the session makes of them is tested in tests/form.
 
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,7 @@
 #include "main.h"
 #include "qt_seams.h"
 #include "spin_field.h"
+#include "window_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -198,7 +200,12 @@ void whenOpen(Answer answer, QObject* owner = nullptr)
 
 QString title()
 {
-    return TForm1::applicationTitle(QCoreApplication::applicationFilePath());
+    return qtText(kld2kml::form::applicationTitle(qtPath(QCoreApplication::applicationFilePath())));
+}
+
+QString credits()
+{
+    return qtText(kld2kml::form::creditsText());
 }
 
 }  // namespace
@@ -211,33 +218,23 @@ private slots:
 
     // Spin fields
 
-    void typingIsFiltered_data();
-    void typingIsFiltered();
+    void typingGoesToTheSession_data();
+    void typingGoesToTheSession();
     void pasteIsNotFiltered();
-    void stepsKeepWholeNumbersWithinBounds_data();
-    void stepsKeepWholeNumbersWithinBounds();
-    void buttonsStepAndRepeat();
-    void leavingPullsWholeNumbersToBounds_data();
-    void leavingPullsWholeNumbersToBounds();
+    void arrowKeysAndButtonsStepAndRepeat();
+    void leavingBoundsTheText_data();
+    void leavingBoundsTheText();
 
     // The window
 
     void focusStartsOnButtonAndTabCycles();
     void clientAreaKeepsItsSize();
     void logIsReadableAndFollowsNewestLine();
-    void startLoadsSettingsAndSavesThemAtOnce_data();
-    void startLoadsSettingsAndSavesThemAtOnce();
-    void startWhereSettingsCannotBeWritten_data();
-    void startWhereSettingsCannotBeWritten();
-    void wholeRunThroughTheDialogs();
-    void cancellingTheOpenDialogChangesNothing();
-    void overwriteIsAskedForTheFinalFileName_data();
-    void overwriteIsAskedForTheFinalFileName();
+    void startShowsTheSavedCorrections();
+    void startFailureIsShownBeforeTheWindow();
+    void openButtonRunsThroughTheQtDialogs();
+    void replaceQuestionGoesToTheQuestionBox();
     void failureIsShownAndWindowStaysUsable();
-    void errorText_data();
-    void errorText();
-    void applicationTitle_data();
-    void applicationTitle();
     void closeSavesThenShowsCredits();
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
     void sessionEndNeitherSavesNorShowsCredits();
@@ -251,7 +248,7 @@ private slots:
     void qtMessageBoxes();
 };
 
-void WindowTest::typingIsFiltered_data()
+void WindowTest::typingGoesToTheSession_data()
 {
     QTest::addColumn<QString>("typed");    // characters typed after "1"
     QTest::addColumn<int>("key");          // or one key pressed, when typed is empty
@@ -261,88 +258,64 @@ void WindowTest::typingIsFiltered_data()
     QTest::newRow("digits") << "23" << 0 << "123" << 0;
     QTest::newRow("signs and separator") << "+-." << 0 << "1+-." << 0;
     QTest::newRow("letter") << "a" << 0 << "1" << 1;
-    QTest::newRow("blank") << " " << 0 << "1" << 1;
-    QTest::newRow("other separator") << "," << 0 << "1" << 1;
-    QTest::newRow("exponent letter") << "e" << 0 << "1" << 1;
     QTest::newRow("non-ASCII digit") << QStringLiteral("٣") << 0 << "1" << 1;
     QTest::newRow("Enter") << "" << int(Qt::Key_Return) << "1" << 1;
     QTest::newRow("keypad Enter") << "" << int(Qt::Key_Enter) << "1" << 1;
     QTest::newRow("Backspace edits") << "" << int(Qt::Key_Backspace) << "" << 0;
 }
 
-void WindowTest::typingIsFiltered()
+void WindowTest::typingGoesToTheSession()
 {
     QFETCH(QString, typed);
     QFETCH(int, key);
     QFETCH(QString, expected);
     QFETCH(int, refusals);
 
-    TSpinField field;
-    field.setText(QStringLiteral("1"));
-    field.editor()->end(false);
-    QSignalSpy refused(&field, &TSpinField::refused);
+    Window window;
+    window.create();
+    TSpinField* field = window.field("s2");
+    field->setText(QStringLiteral("1"));
+    field->editor()->end(false);
+    QSignalSpy refused(field, &TSpinField::refused);
     if (key)
-        QTest::keyClick(field.editor(), Qt::Key(key));
+        QTest::keyClick(field->editor(), Qt::Key(key));
     else
-        type(field.editor(), typed);
-    QCOMPARE(field.text(), expected);
+        type(field->editor(), typed);
+    QCOMPARE(field->text(), expected);
     QCOMPARE(refused.count(), refusals);
 }
 
 void WindowTest::pasteIsNotFiltered()
 {
-    TSpinField field;
-    field.setText(QString());
+    Window window;
+    window.create();
+    TSpinField* field = window.field("s1");
+    field->setText(QString());
     QApplication::clipboard()->setText(QStringLiteral("x 1,5e"));
-    QTest::keyClick(field.editor(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(field.text(), QStringLiteral("x 1,5e"));
+    QTest::keyClick(field->editor(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("x 1,5e"));
 }
 
-void WindowTest::stepsKeepWholeNumbersWithinBounds_data()
+void WindowTest::arrowKeysAndButtonsStepAndRepeat()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("direction");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("0 up") << "0" << 1 << "1";
-    QTest::newRow("-3 down") << "-3" << -1 << "-4";
-    QTest::newRow("at the top") << "5" << 1 << "5";
-    QTest::newRow("at the bottom") << "-5" << -1 << "-5";
-    QTest::newRow("-0.01 up") << "-0.01" << 1 << "1";
-    QTest::newRow("-0.01 down") << "-0.01" << -1 << "-1";
-    QTest::newRow("2.5 up") << "2.5" << 1 << "3";
-    QTest::newRow("2.5 down") << "2.5" << -1 << "1";
-    QTest::newRow("-2.9 up") << "-2.9" << 1 << "-1";
-    QTest::newRow("signed +4") << "+4" << 1 << "5";
-    QTest::newRow("no number up") << "abc" << 1 << "1";
-    QTest::newRow("empty down") << "" << -1 << "-1";
-    QTest::newRow("beyond the top, down") << "9" << -1 << "5";
-    QTest::newRow("beyond the bottom, up") << "-12" << 1 << "-5";
-    QTest::newRow("huge") << "1e300" << -1 << "5";
-}
-
-void WindowTest::stepsKeepWholeNumbersWithinBounds()
-{
-    QFETCH(QString, text);
-    QFETCH(int, direction);
-    QFETCH(QString, expected);
-
-    TSpinField field;
-    field.setText(text);
-    QTest::keyClick(field.editor(), direction > 0 ? Qt::Key_Up : Qt::Key_Down);
-    QCOMPARE(field.text(), expected);
-}
-
-void WindowTest::buttonsStepAndRepeat()
-{
-    TSpinField field;
-    field.setText(QStringLiteral("-0.01"));
-    QTest::mouseClick(field.upButton(), Qt::LeftButton);
-    QCOMPARE(field.text(), QStringLiteral("1"));
-    QTest::mouseClick(field.downButton(), Qt::LeftButton);
-    QTest::mouseClick(field.downButton(), Qt::LeftButton);
-    QCOMPARE(field.text(), QStringLiteral("-1"));
-    for (QToolButton* button : {field.upButton(), field.downButton()}) {
+    Window window;
+    window.create();
+    TSpinField* field = window.field("s1");
+    field->setText(QStringLiteral("-0.01"));
+    QTest::mouseClick(field->upButton(), Qt::LeftButton);
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QTest::mouseClick(field->downButton(), Qt::LeftButton);
+    QTest::mouseClick(field->downButton(), Qt::LeftButton);
+    QCOMPARE(field->text(), QStringLiteral("-1"));
+    QTest::keyClick(field->editor(), Qt::Key_Up);
+    QTest::keyClick(field->editor(), Qt::Key_Up);
+    QCOMPARE(field->text(), QStringLiteral("1"));
+    QTest::keyClick(field->editor(), Qt::Key_Down);
+    QCOMPARE(field->text(), QStringLiteral("0"));
+    // A stepped text is selected, so typing replaces it.
+    QCOMPARE(field->editor()->selectedText(), QStringLiteral("0"));
+    QCOMPARE(window.field("s2")->text(), QStringLiteral("-0.01"));
+    for (QToolButton* button : {field->upButton(), field->downButton()}) {
         QVERIFY(button->autoRepeat());
         QCOMPARE(button->autoRepeatDelay(), 400);
         QCOMPARE(button->autoRepeatInterval(), 100);
@@ -350,23 +323,16 @@ void WindowTest::buttonsStepAndRepeat()
     }
 }
 
-void WindowTest::leavingPullsWholeNumbersToBounds_data()
+void WindowTest::leavingBoundsTheText_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("7") << "7" << "5";
-    QTest::newRow("-9") << "-9" << "-5";
-    QTest::newRow("+12") << "+12" << "5";
-    QTest::newRow("many digits") << "-123456789012345678901234567890" << "-5";
-    QTest::newRow("within") << "-3" << "-3";
     QTest::newRow("fraction") << "0.5" << "0.5";
-    QTest::newRow("fraction beyond") << "7.5" << "7.5";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("lone sign") << "-" << "-";
 }
 
-void WindowTest::leavingPullsWholeNumbersToBounds()
+void WindowTest::leavingBoundsTheText()
 {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
@@ -436,49 +402,20 @@ void WindowTest::logIsReadableAndFollowsNewestLine()
     QCOMPARE(bar->value(), bar->maximum());
 }
 
-void WindowTest::startLoadsSettingsAndSavesThemAtOnce_data()
+void WindowTest::startShowsTheSavedCorrections()
 {
-    QTest::addColumn<QByteArray>("before");  // config.ini before the start; empty: none
-    QTest::addColumn<QString>("ns");
-    QTest::addColumn<QString>("we");
-
-    QTest::newRow("first start") << QByteArray() << "-0.01" << "-0.01";
-    QTest::newRow("only W,E") << QByteArray("[CONFIG]\r\nW,E=0.5\r\n") << "-0.01" << "0.5";
-    QTest::newRow("both, not numbers") << QByteArray("[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n") << "abc" << "2";
-}
-
-void WindowTest::startLoadsSettingsAndSavesThemAtOnce()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QString, ns);
-    QFETCH(QString, we);
-
     Window window;
-    if (!before.isEmpty()) std::ofstream(window.settings(), std::ios::binary) << before.toStdString();
+    std::ofstream(window.settings(), std::ios::binary) << "[CONFIG]\r\nN,S=abc\r\nW,E=0.5\r\n";
     window.create();
     QVERIFY(window.messages.shown.empty());
-    QCOMPARE(window.field("s1")->text(), ns);
-    QCOMPARE(window.field("s2")->text(), we);
-    const std::string saved = contents(window.settings());
-    QVERIFY2(saved.find("[CONFIG]") != std::string::npos, saved.c_str());
-    QVERIFY2(saved.find("N,S=" + ns.toStdString() + "\r\n") != std::string::npos, saved.c_str());
-    QVERIFY2(saved.find("W,E=" + we.toStdString() + "\r\n") != std::string::npos, saved.c_str());
+    QCOMPARE(window.field("s1")->text(), QStringLiteral("abc"));
+    QCOMPARE(window.field("s2")->text(), QStringLiteral("0.5"));
 }
 
-void WindowTest::startWhereSettingsCannotBeWritten_data()
+void WindowTest::startFailureIsShownBeforeTheWindow()
 {
-    QTest::addColumn<bool>("folderAsFile");
-
-    QTest::newRow("a folder where config.ini must be") << false;
-    QTest::newRow("a file where its folder must be") << true;
-}
-
-void WindowTest::startWhereSettingsCannotBeWritten()
-{
-    QFETCH(bool, folderAsFile);
-
     Window window;
-    window.blockSettings(folderAsFile);
+    window.blockSettings(false);
     window.create();
     QCOMPARE(window.messages.shown.size(), std::size_t(1));
     const auto& box = window.messages.shown.front();
@@ -487,43 +424,29 @@ void WindowTest::startWhereSettingsCannotBeWritten()
     QCOMPARE(box.text,
              QStringLiteral("Unable to write to %1.").arg(QString::fromStdString(window.settings().string())));
     QVERIFY(!window.form->isVisible());  // shown before the window
-
-    // The program runs on with the defaults.
     QVERIFY(window.show());
     QCOMPARE(window.field("s1")->text(), QStringLiteral("-0.01"));
-    QCOMPARE(window.field("s2")->text(), QStringLiteral("-0.01"));
-    writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
-    window.save.answers = {window.text("one")};
-    window.convert(window.path("one.cld"));
-    QCOMPARE(window.messages.shown.size(), std::size_t(1));
-    QVERIFY(contents(window.path("one.kml")).find(kFirstPointLine) != std::string::npos);
 }
 
-void WindowTest::wholeRunThroughTheDialogs()
+void WindowTest::openButtonRunsThroughTheQtDialogs()
 {
     Window window;
     window.create();
     QVERIFY(window.show());
-    // Track 1: two points; track 2: empty; track 3: one point; track 4: one point.
-    writeTrackFile(window.path("walk.cld"),
-                   {{{419000000, 143600000}, {0, 0}}, {}, {{419003600, 143603600}}, {{419000000, 143600000}}});
-    window.save.answers = {window.text("first"), std::nullopt, window.text("fourth")};
+    // Track 1: two points; track 2: one point, its save cancelled.
+    writeTrackFile(window.path("walk.cld"), {{{419000000, 143600000}, {0, 0}}, {{419003600, 143603600}}});
+    window.save.answers = {window.text("first"), std::nullopt};
     window.convert(window.path("walk.cld"));
 
-    QCOMPARE(window.logLines(), QStringList({QStringLiteral("轨迹个数：4"), QStringLiteral("1号轨迹点数：2"),
-                                             QStringLiteral("3号轨迹点数：1"), QStringLiteral("4号轨迹点数：1")}));
+    QCOMPARE(window.logLines(), QStringList({QStringLiteral("轨迹个数：2"), QStringLiteral("1号轨迹点数：2"),
+                                             QStringLiteral("2号轨迹点数：1")}));
     QCOMPARE(window.open.filters, QStringList{QStringLiteral("KLD files (*.cld)")});
-    QCOMPARE(window.save.filters, QStringList(3, QStringLiteral("google earth files (*.kml)")));
-    // Each save dialog offers the last chosen name; a cancelled one keeps it.
-    QCOMPARE(window.save.offered, QStringList({QString(), window.text("first"), window.text("first")}));
+    QCOMPARE(window.save.filters, QStringList(2, QStringLiteral("google earth files (*.kml)")));
+    QCOMPARE(window.save.offered, QStringList({QString(), window.text("first")}));
     QVERIFY(window.messages.shown.empty());
-
     const std::string first = contents(window.path("first.kml"));
     QVERIFY(first.find(kFirstPointLine) != std::string::npos);
     QVERIFY(first.find("-0.097497247159481,-0.0630394741892815,0 ") != std::string::npos);
-    QVERIFY(!fs::exists(window.path("first.kml.kml")));
-    QVERIFY(contents(window.path("fourth.kml")).find(kFirstPointLine) != std::string::npos);
-    QCOMPARE(std::distance(fs::directory_iterator(window.path("")), fs::directory_iterator()), 4);  // + cld, program
 
     // The next run's open dialog offers the file of this one.
     window.open.answers.push_back(std::nullopt);
@@ -531,77 +454,20 @@ void WindowTest::wholeRunThroughTheDialogs()
     QCOMPARE(window.open.offered.back(), QString::fromStdString(window.path("walk.cld").string()));
 }
 
-void WindowTest::cancellingTheOpenDialogChangesNothing()
+void WindowTest::replaceQuestionGoesToTheQuestionBox()
 {
-    Window window;
-    window.create();
-    QVERIFY(window.show());
-    writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
-    window.save.answers = {window.text("one")};
-    window.convert(window.path("one.cld"));
-    const QString log = window.log()->toPlainText();
-    const std::string document = contents(window.path("one.kml"));
-
-    window.open.answers.push_back(std::nullopt);
-    QTest::mouseClick(window.button(), Qt::LeftButton);
-    QCOMPARE(window.open.offered.size(), 2);
-    QCOMPARE(window.log()->toPlainText(), log);
-    QCOMPARE(window.save.offered.size(), 1);
-    QCOMPARE(contents(window.path("one.kml")), document);
-    QVERIFY(window.messages.shown.empty());
-}
-
-void WindowTest::overwriteIsAskedForTheFinalFileName_data()
-{
-    // Two one-point tracks, the second (raw 0, 0) told apart from the first by its point line.
-    QTest::addColumn<QStringList>("names");     // the save dialog's answers in turn
-    QTest::addColumn<QList<bool>>("answers");   // the answers to the questions in turn
-    QTest::addColumn<QStringList>("questions"); // the files asked about
-    QTest::addColumn<QString>("secondFile");    // where the second track went; empty: replaced nothing
-
-    QTest::newRow("same name, No, then another") << QStringList{"day", "day", "day2"} << QList<bool>{false}
-                                                 << QStringList{"day.kml"} << "day2.kml";
-    QTest::newRow("same name, Yes") << QStringList{"day", "day"} << QList<bool>{true} << QStringList{"day.kml"}
-                                    << "day.kml";
-    QTest::newRow("typed with .kml") << QStringList{"day", "day.kml"} << QList<bool>{true}
-                                     << QStringList{"day.kml"} << "day.kml";
-    QTest::newRow("No, then cancel") << QStringList{"day", "day"} << QList<bool>{false} << QStringList{"day.kml"}
-                                     << "";
-    QTest::newRow("other names, no question") << QStringList{"day", "Day.KML.kml"} << QList<bool>{}
-                                              << QStringList{} << "Day.KML.kml";
-}
-
-void WindowTest::overwriteIsAskedForTheFinalFileName()
-{
-    QFETCH(QStringList, names);
-    QFETCH(QList<bool>, answers);
-    QFETCH(QStringList, questions);
-    QFETCH(QString, secondFile);
-
     Window window;
     window.create();
     QVERIFY(window.show());
     writeTrackFile(window.path("two.cld"), {{{419000000, 143600000}}, {{0, 0}}});
-    for (const QString& name : names) window.save.answers.push_back(window.folder.filePath(name));
-    window.messages.answers.assign(answers.begin(), answers.end());
+    window.save.answers = {window.text("day"), window.text("day")};
+    window.messages.answers = {true};
     window.convert(window.path("two.cld"));
 
-    QStringList asked;
-    for (const QString& file : questions)
-        asked << title() + u'|' + QDir::toNativeSeparators(window.folder.filePath(file)) +
-                     QStringLiteral(" already exists. Replace it?");
-    QCOMPARE(window.messages.questions, asked);
-    QVERIFY(window.messages.shown.empty());
-    // After a No the dialog comes back offering the name refused.
-    if (!answers.isEmpty() && !answers.front()) QCOMPARE(window.save.offered.at(2), window.folder.filePath(names[1]));
-
-    const std::string secondLine = "-0.097497247159481,-0.0630394741892815,0 ";
-    const std::string day = contents(window.path("day.kml"));
-    const bool replaced = secondFile == QStringLiteral("day.kml");
-    QCOMPARE(day.find(replaced ? secondLine : std::string(kFirstPointLine)) != std::string::npos, true);
-    if (!secondFile.isEmpty() && !replaced)
-        QVERIFY(contents(fs::path(window.folder.filePath(secondFile).toStdString())).find(secondLine) !=
-                std::string::npos);
+    QCOMPARE(window.messages.questions,
+             QStringList{title() + u'|' + QDir::toNativeSeparators(window.text("day.kml")) +
+                         QStringLiteral(" already exists. Replace it?")});
+    QVERIFY(contents(window.path("day.kml")).find("-0.097497247159481,-0.0630394741892815,0 ") != std::string::npos);
 }
 
 void WindowTest::failureIsShownAndWindowStaysUsable()
@@ -618,63 +484,14 @@ void WindowTest::failureIsShownAndWindowStaysUsable()
     QCOMPARE(box.kind, MessageBoxes::Kind::Error);
     QCOMPARE(box.caption, title());
     QCOMPARE(box.text, QStringLiteral("'bad' is not a valid floating point value."));
-    // What was done stays; nothing was asked for the failed track.
     QCOMPARE(window.logLines(), QStringList({QStringLiteral("轨迹个数：1"), QStringLiteral("1号轨迹点数：1")}));
-    QVERIFY(window.save.offered.isEmpty());
 
-    // A missing file fails before the log is touched.
-    window.convert(window.path("missing.cld"));
-    QCOMPARE(window.messages.shown.size(), std::size_t(2));
-    QVERIFY(window.messages.shown.back().text.startsWith(QStringLiteral("Cannot open file ")));
-    QCOMPARE(window.logLines().size(), 2);
-
-    // The corrections are read at every run: mended, the next run converts.
+    // The field's new text is read by the next run.
     window.field("s1")->setText(QStringLiteral("-0.01"));
     window.save.answers = {window.text("one")};
     window.convert(window.path("one.cld"));
-    QCOMPARE(window.messages.shown.size(), std::size_t(2));
+    QCOMPARE(window.messages.shown.size(), std::size_t(1));
     QVERIFY(contents(window.path("one.kml")).find(kFirstPointLine) != std::string::npos);
-}
-
-void WindowTest::errorText_data()
-{
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("letter") << "Cannot create file /out/day1.kml" << "Cannot create file /out/day1.kml.";
-    QTest::newRow("period") << "Stream write error." << "Stream write error.";
-    QTest::newRow("quote") << "'x' is not a valid floating point value'" << "'x' is not a valid floating point value'";
-    QTest::newRow("closing bracket") << "(see above)" << "(see above)";
-    QTest::newRow("minus") << "ends -" << "ends -";
-    QTest::newRow("slash") << "in /tmp/" << "in /tmp/.";
-    QTest::newRow("digit") << "code 7" << "code 7.";
-    QTest::newRow("Chinese") << QStringLiteral("轨迹") << QStringLiteral("轨迹.");
-    QTest::newRow("empty") << "" << "";
-}
-
-void WindowTest::errorText()
-{
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QCOMPARE(TForm1::errorText(message.toStdString()), shown);
-}
-
-void WindowTest::applicationTitle_data()
-{
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("title");
-
-    QTest::newRow("plain") << "/usr/bin/kld2kml" << "kld2kml";
-    QTest::newRow("capitals and suffix") << "C:/Tools/KLD2KML.EXE" << "Kld2kml";
-    QTest::newRow("first dot") << "/opt/My.Track.Tool.exe" << "My";
-    QTest::newRow("hyphens") << "/x/Kld2Kml_GUI-Tests" << "Kld2kml_gui-tests";
-}
-
-void WindowTest::applicationTitle()
-{
-    QFETCH(QString, executable);
-    QFETCH(QString, title);
-    QCOMPARE(TForm1::applicationTitle(executable), title);
 }
 
 void WindowTest::closeSavesThenShowsCredits()
@@ -691,11 +508,10 @@ void WindowTest::closeSavesThenShowsCredits()
     QVERIFY2(saved.find("N,S=2\r\n") != std::string::npos, saved.c_str());
     QVERIFY2(saved.find("W,E=0.5\r\n") != std::string::npos, saved.c_str());
     QCOMPARE(window.messages.shown.size(), std::size_t(1));
-    const auto& credits = window.messages.shown.front();
-    QCOMPARE(credits.kind, MessageBoxes::Kind::Credits);
-    QCOMPARE(credits.caption, title());
-    QCOMPARE(credits.text.split(u'\n').size(), 4);
-    QVERIFY(credits.text.contains(QStringLiteral(KLD2KML_VERSION)));
+    const auto& box = window.messages.shown.front();
+    QCOMPARE(box.kind, MessageBoxes::Kind::Credits);
+    QCOMPARE(box.caption, title());
+    QCOMPARE(box.text, credits());
 }
 
 void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()
@@ -863,9 +679,9 @@ void WindowTest::qtMessageBoxes()
         offCentre = box->frameGeometry().center() - box->screen()->availableGeometry().center();
         box->button(QMessageBox::Ok)->click();
     });
-    boxes.show(nullptr, MessageBoxes::Kind::Credits, QStringLiteral("Kld2kml"), TForm1::creditsText());
+    boxes.show(nullptr, MessageBoxes::Kind::Credits, QStringLiteral("Kld2kml"), credits());
     QCOMPARE(icon, QMessageBox::NoIcon);
-    QCOMPARE(text, TForm1::creditsText());
+    QCOMPARE(text, credits());
     QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
 
     for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {

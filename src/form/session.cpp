@@ -1,0 +1,195 @@
+#include "session.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "failure.h"
+#include "kml_document.h"
+#include "settings.h"
+
+namespace kld2kml::form {
+
+namespace fs = std::filesystem;
+using correction_field::KeyAction;
+
+Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable)
+    : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable))
+{
+}
+
+template <class Event>
+bool Session::handle(Event&& event)
+{
+    try {
+        std::forward<Event>(event)();
+        return true;
+    } catch (const Failure& failure) {
+        seams_.showError(title_, errorText(failure.what()));
+    } catch (const std::exception& failure) {
+        seams_.showError(title_, errorText(failure.what()));
+    }
+    return false;
+}
+
+void Session::FormCreate()
+{
+    handle([this] { LoadSettings(); });
+}
+
+void Session::Button1Click()
+{
+    handle([this] { run(); });
+}
+
+bool Session::acceptsDrop(const std::vector<fs::path>& files) const
+{
+    return !running_ && firstTrackFile(files).has_value();
+}
+
+bool Session::drop(const std::vector<fs::path>& files)
+{
+    if (!acceptsDrop(files)) return false;
+    droppedFile_ = firstTrackFile(files);
+    handle([this] { run(); });
+    droppedFile_.reset();
+    return true;
+}
+
+void Session::FormClose()
+{
+    if (ended_) return;
+    handle([this] { SaveSettings(); });
+    handle([this] { ShowCredits(); });
+}
+
+void Session::EndSession()
+{
+    ended_ = true;
+}
+
+void Session::takeDecimalSeparator(std::string_view localeSeparator)
+{
+    decimalSeparator_ = decimalSeparatorOf(localeSeparator);
+}
+
+KeyAction Session::act(Field field, KeyAction action)
+{
+    switch (action) {
+    case KeyAction::Refuse:
+        view_.beep();
+        break;
+    case KeyAction::StepUp:
+        step(field, 1);
+        break;
+    case KeyAction::StepDown:
+        step(field, -1);
+        break;
+    case KeyAction::Accept:
+        break;
+    }
+    return action;
+}
+
+KeyAction Session::typed(Field field, char32_t character)
+{
+    return act(field, correction_field::typed(character, decimalSeparator_));
+}
+
+KeyAction Session::pressed(Field field, correction_field::Key key)
+{
+    return act(field, correction_field::pressed(key));
+}
+
+void Session::step(Field field, int direction)
+{
+    handle([&] { view_.setFieldText(field, correction_field::steppedText(view_.fieldText(field), direction, decimalSeparator_)); });
+}
+
+void Session::leave(Field field)
+{
+    handle([&] {
+        const std::string& text = view_.fieldText(field);
+        std::string bounded = correction_field::boundedText(text);
+        if (bounded != text) view_.setFieldText(field, bounded);
+    });
+}
+
+void Session::LoadSettings()
+{
+    const Corrections saved = readSettings(settingsFile_);
+    view_.setFieldText(Field::NS, saved.ns);
+    view_.setFieldText(Field::WE, saved.we);
+    SaveSettings();
+}
+
+void Session::SaveSettings()
+{
+    std::string ns = view_.fieldText(Field::NS);
+    saveSettings(settingsFile_, {std::move(ns), view_.fieldText(Field::WE)});
+}
+
+void Session::ShowCredits()
+{
+    seams_.showCredits(title_, creditsText());
+}
+
+void Session::run()
+{
+    running_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running_};
+    runConversion(*this, st);
+}
+
+std::optional<fs::path> Session::chooseTrackFile()
+{
+    if (droppedFile_) {
+        // As if chosen in the open dialog, which offers it the next time.
+        od.fileName = *droppedFile_;
+        return std::exchange(droppedFile_, std::nullopt);
+    }
+    auto chosen = seams_.openDialog(od.filter, od.fileName);
+    if (chosen) od.fileName = *chosen;
+    return chosen;
+}
+
+std::optional<fs::path> Session::chooseDocumentName(std::size_t)
+{
+    while (auto chosen = seams_.saveDialog(sd.filter, sd.fileName)) {
+        sd.fileName = *chosen;
+        const fs::path file = documentFileName(*chosen);
+        std::error_code error;
+        const bool taken = fs::exists(fs::symlink_status(file, error));
+        if (!taken || seams_.ask(title_, replaceQuestion(file))) return chosen;
+    }
+    return std::nullopt;
+}
+
+void Session::clearLog()
+{
+    view_.clearLog();
+}
+
+void Session::appendLog(std::string_view line)
+{
+    view_.appendLog(line);
+}
+
+const Corrections& Session::corrections()
+{
+    // Read from the fields at every call: a text changed during a run counts
+    // from the next coordinate on.
+    if (const std::string& ns = view_.fieldText(Field::NS); ns != corrections_.ns) corrections_.ns = ns;
+    if (const std::string& we = view_.fieldText(Field::WE); we != corrections_.we) corrections_.we = we;
+    return corrections_;
+}
+
+char Session::decimalSeparator()
+{
+    return decimalSeparator_;
+}
+
+}  // namespace kld2kml::form

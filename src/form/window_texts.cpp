@@ -1,0 +1,116 @@
+#include "window_texts.h"
+
+#include <algorithm>
+
+#include "failure.h"
+
+namespace kld2kml::form {
+
+namespace {
+
+std::string utf8(const std::u8string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The lower-case letter of a capital of the Latin, Greek or Cyrillic
+// alphabets written in two bytes of UTF-8; any other character stays.
+char32_t lowerCase(char32_t c)
+{
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// `text` with every letter after the first in lower case.
+std::string lowerCaseAfterFirst(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    // The first character, whatever its length, stays as it is.
+    if (i < text.size()) result += text[i++];
+    while (i < text.size() && isContinuation(text[i])) result += text[i++];
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 'A' && lead <= 'Z') {
+            result += static_cast<char>(lead + ('a' - 'A'));
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() && isContinuation(text[i + 1])) {
+            const char32_t c = lowerCase((char32_t{lead & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu));
+            result += static_cast<char>(0xC0 | (c >> 6));
+            result += static_cast<char>(0x80 | (c & 0x3F));
+            i += 2;
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
+{
+    if (text.size() < ending.size()) return false;
+    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) {
+                          const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+                          return lower(a) == lower(b);
+                      });
+}
+
+}  // namespace
+
+std::string applicationTitle(const std::filesystem::path& executable)
+{
+    const std::string name = utf8(executable.filename().u8string());
+    return lowerCaseAfterFirst(std::string_view(name).substr(0, name.find('.')));
+}
+
+std::string errorText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    return text;
+}
+
+std::string creditsText()
+{
+    return "kld2kml\n"
+           "Turns KLD track files (.cld) into KML documents, one per track.\n"
+           "Version " KLD2KML_VERSION "\n"
+           "Free software under the MIT License.";
+}
+
+std::string replaceQuestion(const std::filesystem::path& file)
+{
+    std::filesystem::path shown = file;
+    return pathText(shown.make_preferred()) + " already exists. Replace it?";
+}
+
+bool isTrackFile(const std::filesystem::path& file)
+{
+    return endsWithIgnoringCase(utf8(file.u8string()), ".cld");
+}
+
+std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::filesystem::path>& dropped)
+{
+    const auto found = std::find_if(dropped.begin(), dropped.end(), isTrackFile);
+    if (found == dropped.end()) return std::nullopt;
+    return *found;
+}
+
+char decimalSeparatorOf(std::string_view localeSeparator)
+{
+    if (localeSeparator.size() == 1 && static_cast<unsigned char>(localeSeparator.front()) < 0x80)
+        return localeSeparator.front();
+    return '.';
+}
+
+}  // namespace kld2kml::form

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view.h"
+
+namespace kld2kml::form {
+
+// The window's fixed texts and the rules that form its other texts.
+
+inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
+inline constexpr FileFilter kDocumentFilter{"google earth files (*.kml)", "*.kml"};
+
+// The caption of the window's message boxes: the executable's file name up to
+// its first ".", every letter after the first in lower case.
+std::string applicationTitle(const std::filesystem::path& executable);
+
+// An error box's text: the message, with "." added when its last character
+// sorts after ".".
+std::string errorText(std::string_view message);
+
+// The four lines of the credits box.
+std::string creditsText();
+
+// The question before a document replaces the file `file`.
+std::string replaceQuestion(const std::filesystem::path& file);
+
+// Whether a dropped file is a track file: its name ends in ".cld", any case.
+bool isTrackFile(const std::filesystem::path& file);
+// The first track file of those dropped; nullopt when there is none.
+std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::filesystem::path>& dropped);
+
+// The decimal separator taken from the locale's (UTF-8) text: that character
+// when it is one ASCII character, else ".".
+char decimalSeparatorOf(std::string_view localeSeparator);
+
+}  // namespace kld2kml::form

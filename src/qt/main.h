@@ -1,0 +1,89 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+#include "qt_seams.h"
+#include "seams.h"
+#include "session.h"
+
+class QDropEvent;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TSpinField;
+
+// The program's window: the two correction fields, the open button and the
+// log, drawn with Qt. What the window does is the session's
+// (kld2kml::form::Session); the window hands it its events and shows what it
+// is told.
+class TForm1 final : public QWidget, private kld2kml::form::View {
+    Q_OBJECT
+public:
+    // What the window is given: its dialogs and message boxes, and where the
+    // saved corrections live.
+    struct Seams {
+        FileDialog& openDialog;
+        FileDialog& saveDialog;
+        MessageBoxes& messages;
+        std::filesystem::path settingsFile;
+    };
+
+    static constexpr int kClientWidth = 287;
+    static constexpr int kClientHeight = 163;
+
+    explicit TForm1(Seams seams, QWidget* parent = nullptr);
+
+public slots:
+    // The desktop session is ending: the window closes at once, without
+    // FormClose's save and credits.
+    void EndSession();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // The event handlers, each handing its event to the session.
+    void FormCreate();
+    void Button1Click();
+    void FormClose();
+
+    void takeDecimalSeparator();
+    void keepClientSize();
+    static std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event);
+    TSpinField* field(kld2kml::form::Field field) const;
+
+    // kld2kml::form::View
+    const std::string& fieldText(kld2kml::form::Field field) override;
+    void setFieldText(kld2kml::form::Field field, std::string_view text) override;
+    void clearLog() override;
+    void appendLog(std::string_view line) override;
+    void beep() override;
+
+    FileDialog& od;
+    FileDialog& sd;
+    TFormSeams seams_;
+    kld2kml::form::Session session_;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    TSpinField* s1;
+    TSpinField* s2;
+    QPushButton* Button1;
+    QPlainTextEdit* mm;
+
+    // The field texts as last read, in Qt's form and in UTF-8.
+    QString shownTexts_[2];
+    std::string fieldTexts_[2];
+};

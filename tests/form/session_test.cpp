@@ -1,0 +1,489 @@
+// The window's session driven through a scripted view and seams: what the
+// user sees in the fields, the log and the boxes, and what lands on disk.
+
+#include "session.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "failure.h"
+#include "test_support.h"
+
+namespace kld2kml::form {
+namespace {
+
+namespace fs = std::filesystem;
+using correction_field::Key;
+using correction_field::KeyAction;
+using test::contentsOf;
+using test::TemporaryFolder;
+using test::TrackFileBuilder;
+
+// The point line of (419000000, 143600000) with both corrections "-0.01",
+// and of (0, 0).
+constexpr const char* kFirstPointLine = "116.291389465332,39.8258476257324,0 ";
+constexpr const char* kZeroPointLine = "-0.097497247159481,-0.0630394741892815,0 ";
+
+// The window as the session sees it: fields, log and beeps it keeps, dialogs
+// and boxes that answer from scripts (an empty script: cancel, or No) and
+// note what they were shown.
+class ScriptedWindow final : public View, public Seams {
+public:
+    struct Dialog {
+        std::deque<std::optional<fs::path>> answers;
+        std::vector<std::string> filters;
+        std::vector<fs::path> offered;
+        std::function<void()> whenShown;  // runs before the dialog answers
+
+        std::optional<fs::path> show(const FileFilter& filter, const fs::path& name)
+        {
+            filters.emplace_back(filter.name);
+            offered.push_back(name);
+            if (whenShown) whenShown();
+            if (answers.empty()) return std::nullopt;
+            auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
+    };
+    struct Box {
+        std::string kind;
+        std::string caption;
+        std::string text;
+        bool operator==(const Box&) const = default;
+    };
+
+    const std::string& fieldText(Field field) override { return texts[static_cast<int>(field)]; }
+    void setFieldText(Field field, std::string_view text) override { texts[static_cast<int>(field)] = text; }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    void beep() override { ++beeps; }
+
+    std::optional<fs::path> openDialog(const FileFilter& filter, const fs::path& offered) override
+    {
+        if (openFails) throw std::logic_error("the dialog broke");
+        return open.show(filter, offered);
+    }
+    std::optional<fs::path> saveDialog(const FileFilter& filter, const fs::path& offered) override
+    {
+        return save.show(filter, offered);
+    }
+    void showError(std::string_view caption, std::string_view text) override
+    {
+        boxes.push_back({"error", std::string(caption), std::string(text)});
+    }
+    void showCredits(std::string_view caption, std::string_view text) override
+    {
+        boxes.push_back({"credits", std::string(caption), std::string(text)});
+        if (whenCredits) whenCredits();
+    }
+    bool ask(std::string_view caption, std::string_view text) override
+    {
+        questions.push_back(std::string(caption) + "|" + std::string(text));
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::string texts[2] = {"0", "0"};  // as the window is built
+    std::vector<std::string> log;
+    int beeps = 0;
+    Dialog open;
+    Dialog save;
+    bool openFails = false;
+    std::vector<Box> boxes;
+    std::function<void()> whenCredits;
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
+};
+
+constexpr const char* kTitle = "Kld2kml";
+
+// A session over a scripted window, its settings in the folder "program".
+class SessionTest : public testing::Test {
+protected:
+    SessionTest() { fs::create_directories(settings().parent_path()); }
+
+    fs::path settings() const { return folder / "program" / "config.ini"; }
+    fs::path file(const std::string& name) const { return folder / name; }
+    void create()
+    {
+        session.emplace(window, window, settings(), folder / "program" / "KLD2KML.EXE");
+        session->FormCreate();
+    }
+    // The open button, `trackFile` chosen in the open dialog.
+    void convert(const fs::path& trackFile)
+    {
+        window.open.answers.push_back(trackFile);
+        session->Button1Click();
+    }
+    // Makes every write of the settings file fail, for root too.
+    void blockSettings(bool folderAsFile)
+    {
+        if (folderAsFile) {
+            fs::remove_all(settings().parent_path());
+            test::writeFile(settings().parent_path(), "a file where the folder must be");
+        } else {
+            fs::remove_all(settings());
+            fs::create_directories(settings());
+        }
+    }
+    std::string unableToWrite() const { return "Unable to write to " + pathText(settings()) + "."; }
+    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file(name)); }
+
+    TemporaryFolder folder;
+    ScriptedWindow window;
+    std::optional<Session> session;
+};
+
+struct StartCase {
+    const char* name;
+    const char* before;  // config.ini before the start; nullptr: none
+    const char* ns;
+    const char* we;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class Start : public SessionTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(Start, LoadsTheSettingsIntoTheFieldsAndSavesThemAtOnce)
+{
+    const StartCase& c = GetParam();
+    if (c.before) test::writeFile(settings(), c.before);
+    create();
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(window.texts[0], c.ns);
+    EXPECT_EQ(window.texts[1], c.we);
+    const std::string saved = contentsOf(settings());
+    EXPECT_NE(saved.find("[CONFIG]\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("N,S=" + std::string(c.ns) + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("W,E=" + std::string(c.we) + "\r\n"), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, Start,
+    testing::Values(StartCase{"FirstStart", nullptr, "-0.01", "-0.01"},
+                    StartCase{"OnlyWE", "[CONFIG]\r\nW,E=0.5\r\n", "-0.01", "0.5"},
+                    StartCase{"NotNumbers", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", "abc", "2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class StartUnwritable : public SessionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StartUnwritable, ShowsTheFailureAndRunsOnWithTheDefaults)
+{
+    blockSettings(GetParam());
+    create();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0], (ScriptedWindow::Box{"error", kTitle, unableToWrite()}));
+    EXPECT_EQ(window.texts[0], "-0.01");
+    EXPECT_EQ(window.texts[1], "-0.01");
+
+    oneTrack("one.cld");
+    window.save.answers = {file("one")};
+    convert(file("one.cld"));
+    EXPECT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(test::pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, StartUnwritable, testing::Bool(),
+    [](const auto& info) { return info.param ? "FileWhereItsFolderMustBe" : "FolderWhereConfigIniMustBe"; });
+
+TEST_F(SessionTest, WholeRunThroughTheDialogs)
+{
+    create();
+    // Track 1: two points; track 2: empty; track 3: one point; track 4: one point.
+    TrackFileBuilder(4)
+        .slot({{419000000, 143600000}, {0, 0}})
+        .slot({})
+        .slot({{419003600, 143603600}})
+        .slot({{419000000, 143600000}})
+        .writeTo(file("walk.cld"));
+    window.save.answers = {file("first"), std::nullopt, file("fourth")};
+    convert(file("walk.cld"));
+
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：4", "1号轨迹点数：2", "3号轨迹点数：1", "4号轨迹点数：1"}));
+    EXPECT_EQ(window.open.filters, std::vector<std::string>{"KLD files (*.cld)"});
+    EXPECT_EQ(window.save.filters, std::vector<std::string>(3, "google earth files (*.kml)"));
+    // Each save dialog offers the last chosen name; a cancelled one keeps it.
+    EXPECT_EQ(window.save.offered, (std::vector<fs::path>{{}, file("first"), file("first")}));
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_TRUE(window.questions.empty());
+
+    EXPECT_EQ(test::pointLines(file("first.kml")), (std::vector<std::string>{kFirstPointLine, kZeroPointLine}));
+    EXPECT_EQ(test::pointLines(file("fourth.kml")), std::vector<std::string>{kFirstPointLine});
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"first.kml", "fourth.kml", "program", "walk.cld"}));
+
+    // The next run's open dialog offers the file of this one.
+    session->Button1Click();
+    EXPECT_EQ(window.open.offered, (std::vector<fs::path>{{}, file("walk.cld")}));
+}
+
+TEST_F(SessionTest, CancellingTheOpenDialogChangesNothing)
+{
+    create();
+    oneTrack("one.cld");
+    window.save.answers = {file("one")};
+    convert(file("one.cld"));
+    const auto log = window.log;
+    const std::string document = contentsOf(file("one.kml"));
+
+    session->Button1Click();
+    EXPECT_EQ(window.open.offered.size(), 2u);
+    EXPECT_EQ(window.log, log);
+    EXPECT_EQ(window.save.offered.size(), 1u);
+    EXPECT_EQ(contentsOf(file("one.kml")), document);
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+struct ReplaceCase {
+    const char* name;
+    std::vector<const char*> names;      // the save dialog's answers in turn
+    std::vector<bool> answers;           // the answers to the questions in turn
+    std::vector<const char*> questions;  // the files asked about
+    const char* secondFile;              // where the second track went; empty: nowhere
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+class Replace : public SessionTest, public testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(Replace, IsAskedForTheFileReallyWritten)
+{
+    const ReplaceCase& c = GetParam();
+    create();
+    // Two one-point tracks, the second (raw 0, 0) told apart by its point line.
+    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    for (const char* name : c.names) window.save.answers.push_back(file(name));
+    window.answers.assign(c.answers.begin(), c.answers.end());
+    convert(file("two.cld"));
+
+    std::vector<std::string> asked;
+    for (const char* name : c.questions)
+        asked.push_back(std::string(kTitle) + "|" + pathText(file(name)) + " already exists. Replace it?");
+    EXPECT_EQ(window.questions, asked);
+    EXPECT_TRUE(window.boxes.empty());
+    // After a No the dialog comes back offering the name refused.
+    if (!c.answers.empty() && !c.answers.front()) {
+        EXPECT_EQ(window.save.offered.at(2), file(c.names[1]));
+    }
+
+    const std::string second = c.secondFile;
+    EXPECT_EQ(test::pointLines(file("day.kml")),
+              std::vector<std::string>{second == "day.kml" ? kZeroPointLine : kFirstPointLine});
+    if (!second.empty() && second != "day.kml") {
+        EXPECT_EQ(test::pointLines(file(second)), std::vector<std::string>{kZeroPointLine});
+    }
+    if (second.empty()) {
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"day.kml", "program", "two.cld"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, Replace,
+    testing::Values(
+        ReplaceCase{"SameNameNoThenAnother", {"day", "day", "day2"}, {false}, {"day.kml"}, "day2.kml"},
+        ReplaceCase{"SameNameYes", {"day", "day"}, {true}, {"day.kml"}, "day.kml"},
+        ReplaceCase{"TypedWithKml", {"day", "day.kml"}, {true}, {"day.kml"}, "day.kml"},
+        ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
+        ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
+{
+    create();
+    oneTrack("one.cld");
+    window.texts[0] = "bad";
+    convert(file("one.cld"));
+
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0], (ScriptedWindow::Box{"error", kTitle, "'bad' is not a valid floating point value."}));
+    // What was done stays; nothing was asked for the failed track.
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+    EXPECT_TRUE(window.save.offered.empty());
+
+    // A missing file fails before the log is touched.
+    convert(file("missing.cld"));
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, "Cannot open file " + pathText(file("missing.cld")) + ".");
+    EXPECT_EQ(window.log.size(), 2u);
+
+    // Any exception is shown the same way.
+    window.openFails = true;
+    session->Button1Click();
+    ASSERT_EQ(window.boxes.size(), 3u);
+    EXPECT_EQ(window.boxes[2], (ScriptedWindow::Box{"error", kTitle, "the dialog broke."}));
+    window.openFails = false;
+
+    // Mended, the next run converts: the corrections are read at every run.
+    window.texts[0] = "-0.01";
+    window.save.answers = {file("one")};
+    convert(file("one.cld"));
+    EXPECT_EQ(window.boxes.size(), 3u);
+    EXPECT_EQ(test::pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
+}
+
+TEST_F(SessionTest, CorrectionsAreReadAtEveryCoordinate)
+{
+    create();
+    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    window.save.answers = {file("first")};
+    // While the first document's name is asked for, the W,E text is changed.
+    window.save.whenShown = [this] { window.texts[1] = "x"; };
+    convert(file("two.cld"));
+
+    EXPECT_EQ(test::pointLines(file("first.kml")), std::vector<std::string>{kFirstPointLine});
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "'x' is not a valid floating point value.");
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：2", "1号轨迹点数：1", "2号轨迹点数：1"}));
+}
+
+TEST_F(SessionTest, TheLocalesSeparatorIsTakenForTypingSteppingAndConverting)
+{
+    create();
+    session->takeDecimalSeparator(",");
+    EXPECT_EQ(session->typed(Field::NS, U','), KeyAction::Accept);
+    EXPECT_EQ(session->typed(Field::NS, U'.'), KeyAction::Refuse);
+    window.texts[0] = "2,5";
+    session->step(Field::NS, 1);
+    EXPECT_EQ(window.texts[0], "3");
+
+    window.texts[0] = "-0,01";
+    window.texts[1] = "-0,01";
+    oneTrack("one.cld");
+    window.save.answers = {file("one")};
+    convert(file("one.cld"));
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(test::pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
+
+    // Taken again when the settings change.
+    session->takeDecimalSeparator(".");
+    EXPECT_EQ(session->typed(Field::WE, U','), KeyAction::Refuse);
+    window.texts[1] = "2,5";
+    session->step(Field::WE, 1);
+    EXPECT_EQ(window.texts[1], "1");
+}
+
+TEST_F(SessionTest, FieldEventsGoToTheirField)
+{
+    create();
+    window.texts[0] = "1";
+    window.texts[1] = "7";
+
+    EXPECT_EQ(session->typed(Field::NS, U'a'), KeyAction::Refuse);
+    EXPECT_EQ(session->pressed(Field::NS, Key::Enter), KeyAction::Refuse);
+    EXPECT_EQ(window.beeps, 2);
+    EXPECT_EQ(session->typed(Field::NS, U'2'), KeyAction::Accept);
+    EXPECT_EQ(window.beeps, 2);
+    // A refused or accepted key leaves the text to the editor.
+    EXPECT_EQ(window.texts[0], "1");
+
+    EXPECT_EQ(session->pressed(Field::NS, Key::Up), KeyAction::StepUp);
+    EXPECT_EQ(window.texts[0], "2");
+    EXPECT_EQ(session->pressed(Field::NS, Key::Down), KeyAction::StepDown);
+    session->step(Field::NS, -1);
+    EXPECT_EQ(window.texts[0], "0");
+    EXPECT_EQ(window.texts[1], "7");
+
+    session->leave(Field::WE);
+    EXPECT_EQ(window.texts[1], "5");
+    window.texts[0] = "0.5";
+    session->leave(Field::NS);
+    EXPECT_EQ(window.texts[0], "0.5");
+    EXPECT_EQ(window.beeps, 2);
+}
+
+TEST_F(SessionTest, CloseSavesThenShowsCredits)
+{
+    create();
+    window.texts[0] = "2";
+    window.texts[1] = "0.5";
+    std::string savedWhenCredits;
+    window.whenCredits = [&] { savedWhenCredits = contentsOf(settings()); };
+    session->FormClose();
+
+    EXPECT_NE(savedWhenCredits.find("N,S=2\r\n"), std::string::npos) << savedWhenCredits;
+    EXPECT_NE(savedWhenCredits.find("W,E=0.5\r\n"), std::string::npos) << savedWhenCredits;
+    EXPECT_EQ(window.boxes, (std::vector<ScriptedWindow::Box>{{"credits", kTitle, creditsText()}}));
+}
+
+TEST_F(SessionTest, CloseWithARefusedSaveStillShowsCredits)
+{
+    create();
+    blockSettings(false);
+    session->FormClose();
+    EXPECT_EQ(window.boxes, (std::vector<ScriptedWindow::Box>{{"error", kTitle, unableToWrite()},
+                                                              {"credits", kTitle, creditsText()}}));
+}
+
+TEST_F(SessionTest, SessionEndNeitherSavesNorShowsCredits)
+{
+    create();
+    const std::string before = contentsOf(settings());
+    window.texts[0] = "3";
+    session->EndSession();
+    session->FormClose();
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(contentsOf(settings()), before);
+}
+
+TEST_F(SessionTest, DroppingATrackFileConverts)
+{
+    create();
+    oneTrack("dropped.cld");
+    window.save.answers = {file("dropped")};
+
+    EXPECT_FALSE(session->acceptsDrop({file("notes.txt")}));
+    EXPECT_FALSE(session->drop({file("notes.txt")}));
+    EXPECT_TRUE(window.log.empty());
+
+    const std::vector<fs::path> dropped = {file("notes.txt"), file("dropped.cld"), file("other.cld")};
+    EXPECT_TRUE(session->acceptsDrop(dropped));
+    EXPECT_TRUE(session->drop(dropped));
+    EXPECT_TRUE(window.open.offered.empty());
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+    EXPECT_EQ(test::pointLines(file("dropped.kml")), std::vector<std::string>{kFirstPointLine});
+
+    // As if chosen in the open dialog: it is offered there next.
+    session->Button1Click();
+    EXPECT_EQ(window.open.offered, std::vector<fs::path>{file("dropped.cld")});
+}
+
+TEST_F(SessionTest, NoDropIsTakenDuringARun)
+{
+    create();
+    oneTrack("one.cld");
+    bool accepted = true;
+    bool taken = true;
+    window.save.whenShown = [&] {
+        accepted = session->acceptsDrop({file("one.cld")});
+        taken = session->drop({file("one.cld")});
+    };
+    convert(file("one.cld"));
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(window.save.offered.size(), 1u);
+    // After the run, drops are taken again.
+    window.save.whenShown = nullptr;
+    EXPECT_TRUE(session->acceptsDrop({file("one.cld")}));
+}
+
+TEST_F(SessionTest, AFailedDropIsShownAndTheNextRunOffersTheFile)
+{
+    create();
+    EXPECT_TRUE(session->drop({file("missing.cld")}));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Cannot open file " + pathText(file("missing.cld")) + ".");
+    EXPECT_TRUE(session->acceptsDrop({file("missing.cld")}));
+    session->Button1Click();
+    EXPECT_EQ(window.open.offered, std::vector<fs::path>{file("missing.cld")});
+}
+
+}  // namespace
+}  // namespace kld2kml::form

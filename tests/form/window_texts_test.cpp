@@ -1,0 +1,85 @@
+// The window's texts and the small rules that form them.
+
+#include "window_texts.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kld2kml::form {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowTexts, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"/usr/bin/kld2kml", "kld2kml"},
+        {"C:/Tools/KLD2KML.EXE", "Kld2kml"},
+        {"/opt/My.Track.Tool.exe", "My"},
+        {"/x/Kld2Kml_GUI-Tests", "Kld2kml_gui-tests"},
+        {"/x/ÄÖÜ-ÉCOLE.exe", "Äöü-école"},
+        {"/x/ПРОГРАММА", "Программа"},
+        {"/x/ΔΕΛΤΑ", "Δελτα"},
+        {"/x/轨迹TOOL", "轨迹tool"},
+        {"/x/.hidden", ""},
+    };
+    for (const auto& [executable, title] : cases)
+        EXPECT_EQ(applicationTitle(pathFromUtf8(executable)), title) << executable;
+}
+
+TEST(WindowTexts, ErrorTextAddsAPeriodAfterCharactersThatSortAfterIt)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Cannot create file /out/day1.kml", "Cannot create file /out/day1.kml."},
+        {"Stream write error.", "Stream write error."},
+        {"'x' is not a valid floating point value'", "'x' is not a valid floating point value'"},
+        {"(see above)", "(see above)"},
+        {"ends -", "ends -"},
+        {"in /tmp/", "in /tmp/."},
+        {"code 7", "code 7."},
+        {"轨迹", "轨迹."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases) EXPECT_EQ(errorText(message), shown) << message;
+}
+
+TEST(WindowTexts, CreditsAreFourLinesWithTheVersion)
+{
+    const std::string credits = creditsText();
+    EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 3);
+    EXPECT_NE(credits.back(), '\n');
+    EXPECT_NE(credits.find("Version " KLD2KML_VERSION "\n"), std::string::npos);
+}
+
+TEST(WindowTexts, ReplaceQuestionNamesTheFile)
+{
+    EXPECT_EQ(replaceQuestion(pathFromUtf8("/out/轨迹/day1.kml")), "/out/轨迹/day1.kml already exists. Replace it?");
+}
+
+TEST(WindowTexts, DroppedTrackFilesEndInCldOfAnyCase)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"/x/walk.cld", true},   {"/x/WALK.CLD", true}, {"/x/walk.Cld", true},   {"/x/.cld", true},
+        {"/x/walk.cld.txt", false}, {"/x/walk.kml", false}, {"/x/walkcld", false}, {"", false},
+    };
+    for (const auto& [file, track] : cases) EXPECT_EQ(isTrackFile(pathFromUtf8(file)), track) << file;
+
+    EXPECT_EQ(firstTrackFile({"/x/notes.txt", "/x/b.CLD", "/x/c.cld"}), fs::path("/x/b.CLD"));
+    EXPECT_EQ(firstTrackFile({"/x/notes.txt"}), std::nullopt);
+    EXPECT_EQ(firstTrackFile({}), std::nullopt);
+}
+
+TEST(WindowTexts, DecimalSeparatorIsTheLocalesWhenItIsOneAsciiCharacter)
+{
+    const std::vector<std::pair<const char*, char>> cases = {
+        {".", '.'}, {",", ','}, {"٫", '.'}, {"", '.'}, {",,", '.'},
+    };
+    for (const auto& [locale, separator] : cases) EXPECT_EQ(decimalSeparatorOf(locale), separator) << locale;
+}
+
+}  // namespace
+}  // namespace kld2kml::form
