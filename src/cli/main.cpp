@@ -29,6 +29,24 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Something the user should know that changes neither the documents nor the exit status.
+void warn(const std::string& text)
+{
+    cli::write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
+}
+
+// Whether the corrections can convert a coordinate: when they cannot, every
+// file would fail alike, and the batch stops at the first.
+bool correctionsConvert(const Corrections& corrections, char separator)
+{
+    try {
+        CoordinateConverter().degrees(0, "E", corrections, separator);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 // The user's decimal separator, from LC_NUMERIC of the environment.
 char localeDecimalSeparator()
 {
@@ -54,19 +72,27 @@ fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outp
 // the log goes to stdout.
 class CommandLineHost final : public RunHost {
 public:
-    CommandLineHost(fs::path input, fs::path stem, Corrections corrections, char separator, bool quiet)
-        : input_(std::move(input)), stem_(std::move(stem)), corrections_(std::move(corrections)),
-          separator_(separator), quiet_(quiet)
+    CommandLineHost(std::string input, fs::path stem, const Corrections& corrections, char separator, bool quiet)
+        : input_(std::move(input)), stem_(std::move(stem)), corrections_(corrections), separator_(separator),
+          quiet_(quiet)
     {
     }
 
-    std::optional<fs::path> chooseTrackFile() override { return input_; }
+    std::optional<fs::path> chooseTrackFile() override { return textPath(input_); }
     std::optional<fs::path> chooseDocumentName(std::size_t track) override
     {
+        ++documents_;
         auto name = stem_;
         name += "-" + std::to_string(track);
         return name;
     }
+    void pointsPastEnd(std::size_t track, unsigned missing) override
+    {
+        warn(input_ + ": track " + std::to_string(track) + " runs past the end of the file: its last " +
+             std::to_string(missing) + (missing == 1 ? " point reads" : " points read") + " as 0,0");
+    }
+    // Whether the run came upon a track to write.
+    bool foundTracks() const { return documents_ > 0; }
     void clearLog() override {}
     void appendLog(std::string_view line) override
     {
@@ -76,17 +102,17 @@ public:
     char decimalSeparator() override { return separator_; }
 
 private:
-    fs::path input_;
+    std::string input_;
     fs::path stem_;
-    Corrections corrections_;
+    const Corrections& corrections_;
     char separator_;
     bool quiet_;
+    std::size_t documents_ = 0;
 };
 
 // The program with its arguments as UTF-8, the program's own name first.
-int runCommandLine(std::vector<std::string> arguments)
+int convertAsAsked(std::vector<std::string> arguments)
 {
-    cli::prepareStreams();
     CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     std::string ns;
@@ -115,6 +141,16 @@ int runCommandLine(std::vector<std::string> arguments)
         return kExitUsage;
     }
 
+    // An empty name (an unset shell variable, say) names no file and no folder.
+    if (app.count("--output-dir") && outputDirectory.empty()) {
+        cli::write(Stream::Err, "kld2kml-cli: the output folder (-o) is an empty name\n");
+        return kExitUsage;
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].empty()) continue;
+        cli::write(Stream::Err, "kld2kml-cli: track file " + std::to_string(i + 1) + " is an empty name\n");
+        return kExitUsage;
+    }
     const std::optional<fs::path> directory =
         app.count("--output-dir") ? std::optional<fs::path>(textPath(outputDirectory)) : std::nullopt;
 
@@ -134,23 +170,52 @@ int runCommandLine(std::vector<std::string> arguments)
     }
 
     const char separator = localeDecimalSeparator();
-    try {
-        // The saved corrections are the defaults; the command line never writes them.
-        Corrections corrections = readSettings(settingsFile());
-        if (app.count("--ns")) corrections.ns = ns;
-        if (app.count("--we")) corrections.we = we;
-        PointTable table;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            if (inputs.size() > 1 && !quiet) cli::write(Stream::Out, inputs[i] + '\n');
-            CommandLineHost host(textPath(inputs[i]), stems[i], corrections, separator, quiet);
+    // The saved corrections are the defaults; the command line never writes them.
+    const auto settings = settingsFile();
+    if (const auto state = settingsFileState(settings); state == SettingsFileState::Unreadable)
+        warn(pathText(settings) + " cannot be read; the default corrections are used");
+    else if (state == SettingsFileState::Undecodable)
+        warn(pathText(settings) + " holds no text that can be read; the default corrections are used");
+    Corrections corrections = readSettings(settings);
+    if (app.count("--ns")) corrections.ns = ns;
+    if (app.count("--we")) corrections.we = we;
+    const bool convertible = correctionsConvert(corrections, separator);
+
+    // A file that cannot be read or written is reported and the batch goes on
+    // with the next, as cp and gzip do.
+    int status = 0;
+    PointTable table;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs.size() > 1 && !quiet) cli::write(Stream::Out, inputs[i] + '\n');
+        CommandLineHost host(inputs[i], stems[i], corrections, separator, quiet);
+        try {
             runConversion(host, table);
+            if (!host.foundTracks()) warn(inputs[i] + ": the file holds no track");
+        } catch (const std::exception& failure) {
+            std::fflush(stdout);
+            if (!convertible) {
+                cli::write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');
+                return kExitFailure;
+            }
+            cli::write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + messageOf(failure) + '\n');
+            status = kExitFailure;
         }
+    }
+    return status;
+}
+
+// The program's one boundary: whatever goes wrong ends it with a message and
+// status 1, never with an exception of its own.
+int runCommandLine(std::vector<std::string> arguments)
+{
+    cli::prepareStreams();
+    try {
+        return convertAsAsked(std::move(arguments));
     } catch (const std::exception& failure) {
         std::fflush(stdout);
-        cli::write(Stream::Err, "kld2kml-cli: " + std::string(failure.what()) + '\n');
+        cli::write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');
         return kExitFailure;
     }
-    return 0;
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ void runConversion(RunHost& host, PointTable& table)
 
         // Points are read on from the slot's point area with no check against
         // its room for 1000: a larger count reads into the bytes that follow.
+        const std::uint64_t pointsStart = image.position();
+        const std::uint64_t whole = pointsStart < image.size() ? (image.size() - pointsStart) / 8 : 0;
+        if (whole < points) host.pointsPastEnd(static_cast<std::size_t>(track), static_cast<unsigned>(points - whole));
         const std::size_t firstRow = table.rowCount();
         for (unsigned i = 0; i < points; ++i) {
             const auto longitude = static_cast<RawCoordinate>(image.readWord());

@@ -26,6 +26,10 @@ public:
     virtual const Corrections& corrections() = 0;
     // The user's decimal separator, asked for at every coordinate converted.
     virtual char decimalSeparator() = 0;
+    // Track `track` counts more points than the file holds: its last `missing`
+    // points read as zero. Told before the track's points are converted; a
+    // window says nothing of it.
+    virtual void pointsPastEnd(std::size_t track, unsigned missing) { (void)track, (void)missing; }
 };
 
 // The log lines of a run, word for word.

@@ -49,7 +49,9 @@ std::optional<Extended> correctionTextValue(std::string_view text, char decimalS
     const std::string_view whole = digitsAt(text, i);
     std::string_view fraction;
     bool separator = false;
-    if (i < text.size() && text[i] == decimalSeparator) {
+    // "." always serves as the decimal mark too, so the default text and
+    // texts saved under another locale read alike everywhere.
+    if (i < text.size() && (text[i] == decimalSeparator || text[i] == '.')) {
         separator = true;
         ++i;
         fraction = digitsAt(text, i);

@@ -27,8 +27,8 @@ struct Corrections {
 inline constexpr std::string_view kDefaultCorrection = "-0.01";
 
 // Parses a correction text: blanks, at most one sign, digits with an optional
-// decimal separator and more digits, an optional exponent, blanks. A lone
-// separator is 0. Gives the nearest extended value; anything else fails with
+// decimal separator (the locale's, or ".") and more digits, an optional
+// exponent, blanks. A lone separator is 0. Gives the nearest extended value; anything else fails with
 // "'text' is not a valid floating point value".
 Extended parseCorrectionText(std::string_view text, char decimalSeparator);
 // The same grammar without the failure: nullopt for a text that is no number.

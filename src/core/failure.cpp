@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include <new>
+
 namespace kld2kml {
 
 namespace message {
@@ -16,7 +18,11 @@ std::string outOfMemory()
 
 std::string notAValidFloat(std::string_view text)
 {
-    return "'" + std::string(text) + "' is not a valid floating point value";
+    // A NUL would end the message where a reader of C strings meets it.
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) c == '\0' ? shown.append("\\0") : shown.append(1, c);
+    return "'" + shown + "' is not a valid floating point value";
 }
 
 std::string invalidFloatingPointOperation()
@@ -40,4 +46,10 @@ std::string unableToWriteTo(const std::filesystem::path& file)
 }
 
 }  // namespace message
+
+std::string messageOf(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return message::outOfMemory();
+    return error.what();
+}
 }  // namespace kld2kml

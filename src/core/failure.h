@@ -26,4 +26,9 @@ std::string streamWriteError();
 std::string unableToWriteTo(const std::filesystem::path& file);
 }  // namespace message
 
+// The message a front end shows for whatever ended an operation: a failure's
+// own, the out-of-memory message for any allocation that failed, and for
+// anything else the failure's text.
+std::string messageOf(const std::exception& error);
+
 }  // namespace kld2kml

@@ -56,17 +56,45 @@ constexpr std::string_view kPointLineEnd = ",0 \r\n";
 
 std::string documentNameLine(std::string_view text)
 {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped += c;
+    // The line is always well-formed UTF-8 XML, whatever bytes a name holds:
+    // a byte that is not part of a UTF-8 character, and a character that
+    // XML 1.0 does not allow, stand as U+FFFD.
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string line;
+    line.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                   : lead >= 0xF0 && lead <= 0xF4                                ? 4
+                                                                                                                 : 0;
+        char32_t character = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            character = character << 6 | (next & 0x3F);
         }
+        // Overlong forms, surrogates and values past U+10FFFF are no characters.
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && character >= kLeast[length] && character <= 0x10FFFF &&
+                !(character >= 0xD800 && character <= 0xDFFF);
+        if (!valid) {
+            line += kReplacement;
+            ++i;
+            continue;
+        }
+        const bool allowed = character == 0x9 || character == 0xA || character == 0xD ||
+                             (character >= 0x20 && character != 0xFFFE && character != 0xFFFF);
+        switch (character) {
+        case '&': line += "&amp;"; break;
+        case '<': line += "&lt;"; break;
+        case '>': line += "&gt;"; break;
+        default: allowed ? line.append(text.substr(i, length)) : line.append(kReplacement);
+        }
+        i += length;
     }
-    return escaped;
+    return line;
 }
 
 namespace {

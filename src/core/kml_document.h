@@ -18,11 +18,12 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen);
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
 
 // The name line of a document: the chosen name as UTF-8 text with "&", "<"
-// and ">" escaped.
+// and ">" escaped, and U+FFFD for each byte that is not part of a UTF-8
+// character and each character XML does not allow.
 std::string documentNameLine(std::string_view chosen);
 
 // Writes the document of rows first … last for the chosen name: the name line
-// is the chosen path as UTF-8 with "&", "<" and ">" escaped, the file is
+// is documentNameLine of the chosen path, the file is
 // documentFileName(chosen), written whole or not at all. Fails with "Cannot
 // create file %s" (the file name) or "Stream write error".
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,

@@ -112,15 +112,130 @@ private:
     std::vector<Line> lines_;
 };
 
-std::string contentsOf(const std::filesystem::path& file)
+// How the file's text is stored: as bytes (UTF-8, or whatever the user's
+// editor wrote, read as it is), or as UTF-16 with its byte-order mark, as
+// Windows' Notepad saves "Unicode".
+enum class Encoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
+
+struct Contents {
+    std::string text;  // as UTF-8 for a UTF-16 file
+    Encoding encoding = Encoding::Bytes;
+    ProfileFile::State state = ProfileFile::State::Missing;
+};
+
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
+void appendUtf8(std::string& text, char32_t c)
 {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 after its byte-order mark as UTF-8; nothing when it is no UTF-16.
+std::optional<std::string> fromUtf16(std::string_view bytes, Encoding encoding)
+{
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        return encoding == Encoding::Utf16LittleEndian ? first | second << 8 : first << 8 | second;
+    };
+    std::string text;
+    text.reserve(bytes.size());
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == units || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+        }
+        appendUtf8(text, c);
+    }
+    return text;
+}
+
+// UTF-8 text as UTF-16 with its byte-order mark; a byte that is not part of
+// a UTF-8 character stands as U+FFFD.
+std::string toUtf16(std::string_view text, Encoding encoding)
+{
+    std::string bytes(encoding == Encoding::Utf16LittleEndian ? kUtf16LittleEndianMark : kUtf16BigEndianMark);
+    bytes.reserve(2 * text.size() + 2);
+    const auto put = [&](char32_t unit) {
+        const auto high = static_cast<char>(unit >> 8);
+        const auto low = static_cast<char>(unit & 0xFF);
+        if (encoding == Encoding::Utf16LittleEndian) (bytes += low) += high;
+        else (bytes += high) += low;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : lead >> 3 == 0x1E ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+        i += length;
+    }
+    return bytes;
+}
+
+Contents contentsOf(const std::filesystem::path& file)
+{
+    Contents contents;
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return contents;
+    contents.state = ProfileFile::State::Unreadable;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
+    if (!in) return contents;
     // Read through the stream, not its buffer: a file that cannot be read (a
     // folder standing in its place) then reads as empty instead of throwing.
-    std::ostringstream text;
-    if (!(text << in.rdbuf())) return {};
-    return text.str();
+    std::ostringstream read;
+    if (!(read << in.rdbuf()) && in.peek() != std::ifstream::traits_type::eof()) return contents;
+    std::string bytes = read.str();
+    if (bytes.empty() && std::filesystem::is_directory(file, error)) return contents;
+    contents.state = ProfileFile::State::Read;
+    for (const auto [mark, encoding] : {std::pair{kUtf16LittleEndianMark, Encoding::Utf16LittleEndian},
+                                        std::pair{kUtf16BigEndianMark, Encoding::Utf16BigEndian}}) {
+        if (!bytes.starts_with(mark)) continue;
+        contents.encoding = encoding;
+        if (auto text = fromUtf16(std::string_view(bytes).substr(mark.size()), encoding)) contents.text = std::move(*text);
+        else contents.state = ProfileFile::State::Undecodable;
+        return contents;
+    }
+    // NUL bytes without a byte-order mark: UTF-16 that lost its mark, or no text at all.
+    if (bytes.find('\0') != std::string::npos) {
+        contents.state = ProfileFile::State::Undecodable;
+        return contents;
+    }
+    contents.text = std::move(bytes);
+    return contents;
 }
 
 // The value as written: line breaks become blanks, and quotes keep what
@@ -140,7 +255,7 @@ std::string storedValue(std::string_view value)
 std::string ProfileFile::readString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const
 {
-    const std::string text = contentsOf(file_);
+    const std::string text = contentsOf(file_).text;
     const Layout layout(text);
     const auto lines = layout.section(section);
     const auto line = lines ? layout.keyLine(*lines, key) : std::nullopt;
@@ -152,7 +267,8 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
 
 void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) const
 {
-    std::string text = contentsOf(file_);
+    Contents contents = contentsOf(file_);
+    std::string& text = contents.text;
     // A last line ended by a lone CR reads as a line ended by CR LF: complete
     // its line break, so nothing written after it joins that line.
     if (!text.empty() && text.back() == '\r') text += '\n';
@@ -178,8 +294,16 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
         ((written += "[") += section) += "]";
         (((written += kLineEnd) += keyLine) += kLineEnd);
     }
+    // Through a symbolic link to the file it stands for: the link stays.
     const auto refused = message::unableToWriteTo(file_);
-    replaceFileWhole(file_, written, refused, refused);
+    replaceFileWhole(linkedFile(file_),
+                     contents.encoding == Encoding::Bytes ? written : toUtf16(written, contents.encoding), refused,
+                     refused);
+}
+
+ProfileFile::State ProfileFile::state() const
+{
+    return contentsOf(file_).state;
 }
 
 }  // namespace kld2kml

@@ -14,6 +14,9 @@ namespace kld2kml {
 // without them and cut after 2047 characters; comment lines (";" or "#") are
 // passed over; the first of duplicate sections or keys counts; CR LF and LF
 // files are read alike, and a UTF-8 byte-order mark at the start is ignored.
+// A file in UTF-16 with its byte-order mark (Notepad's "Unicode") is read as
+// its text and written back in UTF-16; a file that cannot be read or decoded
+// reads as empty.
 //
 // Writing replaces the key's line in place, or adds "key=value" at the end of
 // its section, or the section at the end of the file; everything else stays
@@ -22,6 +25,13 @@ namespace kld2kml {
 class ProfileFile {
 public:
     static constexpr std::size_t kMaxValueLength = 2047;
+
+    enum class State {
+        Missing,      // no file: every key reads as its default
+        Read,         // read as text
+        Unreadable,   // there, but the system refuses to read it
+        Undecodable,  // read, but no text: broken UTF-16, or NUL bytes without a byte-order mark
+    };
 
     explicit ProfileFile(std::filesystem::path file) : file_(std::move(file)) {}
     const std::filesystem::path& path() const { return file_; }
@@ -34,6 +44,9 @@ public:
     // end, or one wrapped in quotes, is written in quotes. A write the system
     // refuses fails with "Unable to write to %s" naming the file.
     void writeString(std::string_view section, std::string_view key, std::string_view value) const;
+
+    // What reading the file finds now.
+    State state() const;
 
 private:
     std::filesystem::path file_;

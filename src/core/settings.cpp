@@ -38,6 +38,11 @@ std::filesystem::path settingsFile()
     return executablePath().parent_path() / kFileName;
 }
 
+SettingsFileState settingsFileState(const std::filesystem::path& file)
+{
+    return ProfileFile(file).state();
+}
+
 Corrections readSettings(const std::filesystem::path& file)
 {
     const ProfileFile settings(file);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "coordinate.h"
+#include "profile_file.h"
 
 namespace kld2kml {
 
@@ -11,6 +12,11 @@ namespace kld2kml {
 
 // config.ini in the folder of the running executable, found afresh at every call.
 std::filesystem::path settingsFile();
+
+// Whether the settings file can be read: Missing and Read are as they should
+// be; for Unreadable or Undecodable the defaults are used.
+using SettingsFileState = ProfileFile::State;
+SettingsFileState settingsFileState(const std::filesystem::path& file);
 
 // Reads both correction texts; a missing file or key gives the default. Never writes.
 Corrections readSettings(const std::filesystem::path& file);

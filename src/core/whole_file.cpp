@@ -13,6 +13,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +31,21 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target)
     char name[32];
     std::snprintf(name, sizeof name, ".kld2kml-%08x.tmp", static_cast<unsigned>(random()));
     return target.parent_path() / name;
+}
+
+// Whether an existing target must not be replaced: its user may not write
+// it, or nobody may (which holds for root too), or it is marked read-only.
+bool writeProtected(const std::filesystem::path& target)
+{
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(win32FileName(target).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    struct stat status{};
+    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (::access(target.c_str(), W_OK) != 0 && errno == EACCES);
+#endif
 }
 
 // Removes the temporary file unless it has been renamed over the target.
@@ -204,6 +220,7 @@ bool moveOver(const std::wstring& temporary, const std::wstring& target)
 void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
                       const std::string& cannotWrite)
 {
+    if (writeProtected(target)) throw Failure(cannotCreate);
     for (;;) {
         const auto temporaryPath = temporaryBeside(target);
         const std::wstring temporaryName = win32FileName(temporaryPath);
@@ -229,6 +246,7 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
 void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
                       const std::string& cannotWrite)
 {
+    if (writeProtected(target)) throw Failure(cannotCreate);
 #ifdef O_TMPFILE
     if (replaceThroughUnnamedFile(target, bytes, cannotCreate, cannotWrite)) return;
 #endif
@@ -251,5 +269,19 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
 }
 
 #endif
+
+std::filesystem::path linkedFile(std::filesystem::path file)
+{
+    // As many links as the system itself follows before it gives up.
+    constexpr int kMaxLinks = 40;
+    for (int link = 0; link < kMaxLinks; ++link) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return file;
+        const auto to = std::filesystem::read_symlink(file, error);
+        if (error) return file;
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    return file;
+}
 
 }  // namespace kld2kml

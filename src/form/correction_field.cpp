@@ -28,7 +28,8 @@ bool isControl(char32_t character)
 
 bool acceptsTyped(char32_t character, char decimalSeparator)
 {
-    return (character >= U'0' && character <= U'9') || character == U'+' || character == U'-' ||
+    // "." is a decimal mark under every locale, as the grammar takes it.
+    return (character >= U'0' && character <= U'9') || character == U'+' || character == U'-' || character == U'.' ||
            character == static_cast<unsigned char>(decimalSeparator);
 }
 

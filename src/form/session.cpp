@@ -24,10 +24,8 @@ bool Session::handle(Event&& event)
     try {
         std::forward<Event>(event)();
         return true;
-    } catch (const Failure& failure) {
-        seams_.showError(title_, errorText(failure.what()));
     } catch (const std::exception& failure) {
-        seams_.showError(title_, errorText(failure.what()));
+        seams_.showError(title_, errorText(messageOf(failure)));
     }
     return false;
 }

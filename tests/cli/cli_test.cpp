@@ -114,19 +114,68 @@ TEST_F(CommandLine, RefusesInputsThatWouldWriteTheSameDocuments)
     }
 }
 
-TEST_F(CommandLine, AFailureEndsTheRunKeepingWhatIsWritten)
+TEST_F(CommandLine, ABatchGoesOnAfterAFileThatFailsAndEndsWithStatusOne)
 {
     twoTrackExample("a.cld");
-    const auto missing = run({"a.cld", "missing.cld"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kld2kml-cli: Cannot open file " + text(folder / "missing.cld") + "\n");
+    twoTrackExample("c.cld");
+    const auto batch = run({"-q", "a.cld", "missing.cld", "c.cld"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, "kld2kml-cli: missing.cld: Cannot open file " + text(folder / "missing.cld") + "\n");
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+    EXPECT_TRUE(fs::exists(folder / "c-1.kml"));
 
+    // Documents that cannot be written fail their file only.
+    fs::remove(folder / "c-1.kml");
     fs::remove(folder / "a-1.kml");
-    const auto bad = run({"--we", "abc", "a.cld"});
+    fs::create_directory(folder / "a-1.kml");
+    const auto unwritable = run({"-q", "a.cld", "c.cld"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_EQ(unwritable.err, "kld2kml-cli: a.cld: Cannot create file " + text(folder / "a-1.kml") + "\n");
+    EXPECT_TRUE(fs::exists(folder / "c-1.kml"));
+}
+
+TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchAtOnce)
+{
+    twoTrackExample("a.cld");
+    twoTrackExample("b.cld");
+    const auto bad = run({"--we", "abc", "a.cld", "b.cld"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(bad.out, "a.cld\n轨迹个数：2\n1号轨迹点数：2\n");
     EXPECT_EQ(bad.err, "kld2kml-cli: 'abc' is not a valid floating point value\n");
+    EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
+    EXPECT_FALSE(fs::exists(folder / "b-1.kml"));
+}
+
+TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
+{
+    // Track 1 counts 3 points, the file ends inside the second.
+    TrackFileBuilder(1).slot({{1, 1}, {2, 2}}).truncate(68 + 44 + 12).writeTo(folder / "short.cld");
+    auto bytes = contentsOf(folder / "short.cld");
+    bytes[68] = 3;
+    test::writeFile(folder / "short.cld", bytes);
+    TrackFileBuilder(2).slot({}).slot({}).writeTo(folder / "empty.cld");
+    const auto result = run({"-q", "short.cld", "empty.cld"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read as 0,0\n"
+              "kld2kml-cli: warning: empty.cld: the file holds no track\n");
+    EXPECT_EQ(pointLines(folder / "short-1.kml").size(), 3u);
+}
+
+TEST_F(CommandLine, EmptyNamesAreUsageErrors)
+{
+    twoTrackExample("a.cld");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{""}, "kld2kml-cli: track file 1 is an empty name\n"},
+        {{"a.cld", ""}, "kld2kml-cli: track file 2 is an empty name\n"},
+        {{"-o", "", "a.cld"}, "kld2kml-cli: the output folder (-o) is an empty name\n"},
+    };
+    for (const auto& [words, err] : cases) {
+        const auto result = run(words);
+        EXPECT_EQ(result.status, 2) << err;
+        EXPECT_EQ(result.err, err);
+        EXPECT_EQ(result.out, "");
+    }
     EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
 }
 
@@ -184,9 +233,14 @@ TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
 
     EXPECT_EQ(run({"-q", "--ns", "-0,01", "--we", "-0,01", "a.cld"}, environment).status, 0);
     EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
-    const auto dot = run({"--ns", "-0.01", "a.cld"}, environment);
-    EXPECT_EQ(dot.status, 1);
-    EXPECT_EQ(dot.err, "kld2kml-cli: '-0.01' is not a valid floating point value\n");
+    // "." is a decimal mark there too: the defaults, and texts saved under a dot locale, convert alike.
+    for (const auto& words : {std::vector<std::string>{"-q", "a.cld"}, std::vector<std::string>{"-q", "--ns", "-0.01", "a.cld"}}) {
+        const auto dot = run(words, environment);
+        EXPECT_EQ(dot.status, 0) << dot.err;
+        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
+    }
+    // A thousands separator is still no part of a number.
+    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}, environment).err, "kld2kml-cli: '1.000,5' is not a valid floating point value\n");
 }
 #endif
 
@@ -210,7 +264,7 @@ TEST_F(CommandLine, TakesNamesInAnyScriptForInputsAndTheOutputFolder)
     EXPECT_EQ(run({"-o", output, input}).out, "轨迹个数：1\n1号轨迹点数：1\n");
     const auto missing = run({"上海.cld"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kld2kml-cli: Cannot open file " + text(folder / test::utf8Path("上海.cld")) + "\n");
+    EXPECT_EQ(missing.err, "kld2kml-cli: 上海.cld: Cannot open file " + text(folder / "上海.cld") + "\n");
 }
 
 }  // namespace

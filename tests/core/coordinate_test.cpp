@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{".25", '.', 0.25L}, ParseCase{"4.", '.', 4.0L}, ParseCase{"1e2", '.', 100.0L},
                     ParseCase{"1.5E-1", '.', 0.15L}, ParseCase{"-2e+1", '.', -20.0L},
                     ParseCase{"0,5", ',', 0.5L}, ParseCase{"0.097469471291", '.', 0.097469471291L},
+                    // "." serves under a comma locale too.
+                    ParseCase{"-0.01", ',', -0.01L}, ParseCase{"-0,5", ',', -0.5L}, ParseCase{" 1.5e1 ", ',', 15.0L},
                     ParseCase{"1e-99999", '.', 0.0L},
                     // Below the normal range: the nearest subnormal, not zero.
                     ParseCase{"1e-4940", '.', 1e-4940L}, ParseCase{"-4e-4951", '.', -4e-4951L}));
@@ -135,9 +137,21 @@ TEST_P(RefusedText, FailsNamingTheText)
 INSTANTIATE_TEST_SUITE_P(Grammar, RefusedText,
                          testing::Values(std::pair{"", '.'}, std::pair{"   ", '.'}, std::pair{"-", '.'},
                                          std::pair{"+-1", '.'}, std::pair{"1 000", '.'}, std::pair{"1,000.5", '.'},
-                                         std::pair{"0,5", '.'}, std::pair{"0.5", ','}, std::pair{"1e", '.'},
+                                         std::pair{"0,5", '.'}, std::pair{"1.000,5", ','}, std::pair{"1,5.5", ','},
+                                         std::pair{"1e", '.'},
                                          std::pair{"e5", '.'}, std::pair{"abc", '.'}, std::pair{"0x10", '.'},
                                          std::pair{"\t1", '.'}, std::pair{"1..2", '.'}, std::pair{"inf", '.'}));
+
+TEST(Correction, ANulInARefusedTextShowsInTheMessage)
+{
+    using namespace std::string_literals;
+    try {
+        parseCorrectionText("1\0" "2"s, '.');
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "'1\\02' is not a valid floating point value");
+    }
+}
 
 TEST(Correction, MagnitudeOfTwoToTheSixtyThreeIsAnInvalidOperation)
 {
@@ -173,7 +187,8 @@ TEST(Converter, TakesEditedTextsAtTheNextCall)
     EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"1", "bad"}, '.'), Failure);
     EXPECT_EQ(converter.ConvertCoordinate(0, "N", {"0", "0"}, '.'), "-0.0630116984248161");
     // the same text under another separator is parsed again
-    EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"0.5", "0"}, ','), Failure);
+    EXPECT_NO_THROW(converter.ConvertCoordinate(0, "N", {"0,5", "0"}, ','));
+    EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"0,5", "0"}, '.'), Failure);
 }
 
 }  // namespace

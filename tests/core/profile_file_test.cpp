@@ -134,5 +134,87 @@ TEST(ProfileFile, ARefusedWriteFailsNamingTheFileAndChangesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(file));
 }
 
+TEST(ProfileFile, AUtf16FileIsReadAndWrittenBackInUtf16)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    using namespace std::string_literals;
+    // "[CONFIG]\r\nN,S=0,5 北\r\n" in UTF-16 with its byte-order mark, both byte orders.
+    const std::u16string text = u"[CONFIG]\r\nN,S=0,5 北\r\n";
+    for (const bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE"s : "\xFE\xFF"s;
+        const auto unitsOf = [&](const std::u16string& units) {
+            std::string encoded;
+            for (char16_t unit : units) {
+                const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+                little ? (encoded += low) += high : (encoded += high) += low;
+            }
+            return encoded;
+        };
+        writeFile(file, bytes + unitsOf(text));
+        const ProfileFile profile(file);
+        EXPECT_EQ(profile.state(), ProfileFile::State::Read);
+        EXPECT_EQ(profile.readString("CONFIG", "N,S", "missing"), "0,5 北");
+        profile.writeString("CONFIG", "W,E", "-0.01");
+        EXPECT_EQ(contentsOf(file), bytes + unitsOf(text + u"W,E=-0.01\r\n")) << little;
+    }
+}
+
+TEST(ProfileFile, AFileThatCannotBeReadOrDecodedReadsAsEmpty)
+{
+    TemporaryFolder folder;
+    using namespace std::string_literals;
+    const std::pair<std::string, ProfileFile::State> cases[] = {
+        {"[CONFIG]\r\nN,S=1\r\n", ProfileFile::State::Read},
+        {"\xFF\xFE[\0C\0"s, ProfileFile::State::Read},                    // "[C": no key there
+        {"\xFF\xFE[\0C"s, ProfileFile::State::Undecodable},                 // half a UTF-16 unit
+        {"\xFF\xFE\x00\xDC"s, ProfileFile::State::Undecodable},         // a lone low surrogate
+        {"[\0C\0O\0N\0"s, ProfileFile::State::Undecodable},              // UTF-16 without its mark
+    };
+    for (const auto& [bytes, state] : cases) {
+        writeFile(folder / "config.ini", bytes);
+        const ProfileFile file(folder / "config.ini");
+        EXPECT_EQ(file.state(), state) << bytes;
+        if (state != ProfileFile::State::Read) EXPECT_EQ(file.readString("CONFIG", "N,S", "default"), "default");
+    }
+    std::filesystem::remove(folder / "config.ini");
+    EXPECT_EQ(ProfileFile(folder / "config.ini").state(), ProfileFile::State::Missing);
+    std::filesystem::create_directory(folder / "config.ini");
+    EXPECT_EQ(ProfileFile(folder / "config.ini").state(), ProfileFile::State::Unreadable);
+}
+
+TEST(ProfileFile, AReadOnlyFileIsRefusedAndLeftAsItWas)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    writeFile(file, "[CONFIG]\r\nN,S=1\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    try {
+        ProfileFile(file).writeString("CONFIG", "N,S", "2");
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
+}
+
+#ifndef _WIN32
+// Symbolic links are a POSIX user's tool; on Windows they need an administrator.
+TEST(ProfileFile, AFileThatIsALinkIsWrittenThroughTheLink)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "shared");
+    writeFile(folder / "shared" / "kld2kml.ini", "[CONFIG]\r\nN,S=1\r\n");
+    std::filesystem::create_symlink("shared/kld2kml.ini", folder / "config.ini");
+    ProfileFile(folder / "config.ini").writeString("CONFIG", "N,S", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "config.ini"));
+    EXPECT_EQ(contentsOf(folder / "shared" / "kld2kml.ini"), "[CONFIG]\r\nN,S=2\r\n");
+    EXPECT_EQ(test::TemporaryFolder::namesIn(folder / "shared"), std::vector<std::string>{"kld2kml.ini"});
+}
+#endif
+
 }  // namespace
 }  // namespace kld2kml

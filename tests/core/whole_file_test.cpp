@@ -39,6 +39,25 @@ TEST(ReplaceFileWhole, ANameAsLongAsTheSystemAllowsIsWrittenAndReplaced)
     EXPECT_THAT(folder.names(), ElementsAre(name));
 }
 
+TEST(ReplaceFileWhole, AReadOnlyTargetIsRefusedAndLeftAsItWas)
+{
+    TemporaryFolder folder;
+    const auto target = folder / "day1.kml";
+    replace(target, "earlier");
+    // No write permission for anyone (mode 444; on Windows the read-only attribute).
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    try {
+        replace(target, "later");
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(), "Cannot create file " + pathText(target));
+    }
+    EXPECT_EQ(contentsOf(target), "earlier");
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 #ifdef _WIN32
 // A viewer holding the document open, sharing it with nobody.
 class HeldOpen {

@@ -172,7 +172,7 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
     ASSERT_NE(outcome.code, kCannotIsolate);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_EQ(outcome.err, "kld2kml-cli: Stream write error\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error\n");
     EXPECT_THAT(names(out), ElementsAre("walk-1.kml", "walk-2.kml"));
     EXPECT_EQ(contentsOf(out / "walk-2.kml"), earlier);
     EXPECT_EQ(pointLineCount(contentsOf(out / "walk-1.kml")), 1u);
@@ -203,7 +203,7 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
         EXPECT_EQ(outcome.code, 1);
         EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
-        EXPECT_EQ(outcome.err, "kld2kml-cli: Cannot create file " + (out / "walk-1.kml").string() + "\n");
+        EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " + (out / "walk-1.kml").string() + "\n");
         EXPECT_EQ(names(out), c.left);
     }
 }
@@ -234,7 +234,7 @@ TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
     const auto outcome = inChild(folder, [&] { execCommandLine({"-o", out.string(), out.string() + "/"}); });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "kld2kml-cli: Cannot open file " + out.string() + "/\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() + "/\n");
 }
 
 TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
@@ -252,7 +252,7 @@ TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
     ASSERT_NE(outcome.code, kCannotIsolate);
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "kld2kml-cli: Out of memory while expanding memory stream\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Out of memory while expanding memory stream\n");
     EXPECT_TRUE(names(out).empty());
 }
 

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(CorrectionField, Typed,
         TypedCase{"the separator", U'.', '.', KeyAction::Accept},
         TypedCase{"a comma separator", U',', ',', KeyAction::Accept},
         TypedCase{"the other separator", U',', '.', KeyAction::Refuse},
-        TypedCase{"a point under a comma separator", U'.', ',', KeyAction::Refuse},
+        TypedCase{"a point under a comma separator", U'.', ',', KeyAction::Accept},
+        TypedCase{"a comma under a point separator", U',', '.', KeyAction::Refuse},
         TypedCase{"letter", U'a', '.', KeyAction::Refuse},
         TypedCase{"exponent letter", U'e', '.', KeyAction::Refuse},
         TypedCase{"blank", U' ', '.', KeyAction::Refuse},
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(CorrectionField, Step,
         // the separator is the locale's
         StepCase{"2,5", 1, ',', "3"},
         StepCase{"2,5", 1, '.', "1"},
-        StepCase{"2.5", 1, ',', "1"}));
+        // "." is a decimal mark under every separator.
+        StepCase{"2.5", 1, ',', "3"}));
 
 struct BoundCase {
     const char* text;

@@ -349,7 +349,8 @@ TEST_F(SessionTest, TheLocalesSeparatorIsTakenForTypingSteppingAndConverting)
     create();
     session->takeDecimalSeparator(",");
     EXPECT_EQ(session->typed(Field::NS, U','), KeyAction::Accept);
-    EXPECT_EQ(session->typed(Field::NS, U'.'), KeyAction::Refuse);
+    EXPECT_EQ(session->typed(Field::NS, U'.'), KeyAction::Accept);
+    EXPECT_EQ(session->typed(Field::NS, U';'), KeyAction::Refuse);
     window.texts[0] = "2,5";
     session->step(Field::NS, 1);
     EXPECT_EQ(window.texts[0], "3");

@@ -586,7 +586,7 @@ void WindowTest::localeChangeTakesTheNewSeparator()
 
     QLineEdit* editor = window.field("s1")->editor();
     editor->clear();
-    QTest::keyClicks(editor, QStringLiteral("-0.,01"));
+    QTest::keyClicks(editor, QStringLiteral("-0;,01"));
     QCOMPARE(editor->text(), QStringLiteral("-0,01"));
     window.field("s2")->setText(QStringLiteral("-0,01"));
 
