@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ public:
     std::optional<fs::path> openDialog(const FileFilter& filter, const fs::path& offered) override
     {
         if (openFails) throw std::logic_error("the dialog broke");
+        if (openRunsOutOfMemory) throw std::bad_alloc();
         return open.show(filter, offered);
     }
     std::optional<fs::path> saveDialog(const FileFilter& filter, const fs::path& offered) override
@@ -99,6 +101,7 @@ public:
     Dialog open;
     Dialog save;
     bool openFails = false;
+    bool openRunsOutOfMemory = false;
     std::vector<Box> boxes;
     std::function<void()> whenCredits;
     std::deque<bool> answers;
@@ -320,6 +323,14 @@ TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
     ASSERT_EQ(window.boxes.size(), 3u);
     EXPECT_EQ(window.boxes[2], (ScriptedWindow::Box{"error", kTitle, "the dialog broke."}));
     window.openFails = false;
+
+    // Memory running out anywhere shows as the system's out-of-memory message.
+    window.openRunsOutOfMemory = true;
+    session->Button1Click();
+    ASSERT_EQ(window.boxes.size(), 4u);
+    EXPECT_EQ(window.boxes[3], (ScriptedWindow::Box{"error", kTitle, "Out of memory while expanding memory stream."}));
+    window.openRunsOutOfMemory = false;
+    window.boxes.pop_back();
 
     // Mended, the next run converts: the corrections are read at every run.
     window.texts[0] = "-0.01";
