@@ -15,51 +15,59 @@ std::string pointCountLine(std::size_t track, unsigned points)
     return std::to_string(track) + "号轨迹点数：" + std::to_string(points);
 }
 
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track)
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track,
+                    DocumentWriter& documents)
 {
-    if (const auto chosen = host.chooseDocumentName(track)) writeTrackDocument(*chosen, table, first, last);
+    if (const auto chosen = host.chooseDocumentName(track)) writeTrackDocument(*chosen, table, first, last, documents);
 }
 
-void runConversion(RunHost& host, PointTable& table)
+std::int32_t trackCountOf(const FileImage& image)
+{
+    return static_cast<std::int32_t>(image.wordAt(track_file::kTrackCountOffset));
+}
+
+std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)
+{
+    std::vector<TrackSlot> tracks;
+    for (std::int64_t track = 1; track <= trackCount; ++track) {
+        const std::uint64_t slot = track_file::kSlotOffset(static_cast<std::uint64_t>(track));
+        // A slot whose count word reaches the end of the file ends the run.
+        if (slot + 4 >= image.size()) break;
+        // The count word's upper half is ignored.
+        const unsigned points = image.wordAt(slot) & 0xFFFFu;
+        if (points == 0) continue;
+        const std::uint64_t firstPoint = slot + 4 + track_file::kTrackHeaderSize;
+        const std::uint64_t whole = firstPoint < image.size() ? (image.size() - firstPoint) / 8 : 0;
+        tracks.push_back({static_cast<std::size_t>(track), points, firstPoint,
+                          whole < points ? static_cast<unsigned>(points - whole) : 0u});
+    }
+    return tracks;
+}
+
+void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 {
     const auto file = host.chooseTrackFile();
     if (!file) return;
-    FileImage image = FileImage::load(*file);
+    const FileImage image = FileImage::load(*file);
     host.clearLog();
-
-    // A file too short for the track count reads its missing bytes as zero.
-    image.seek(track_file::kTrackCountOffset);
-    const auto trackCount = static_cast<std::int32_t>(image.readWord());
-    image.seek(track_file::kHeaderSize);
+    const auto trackCount = trackCountOf(image);
     table.reset();
     host.appendLog(trackCountLine(trackCount));
 
     CoordinateConverter converter;
-    for (std::int64_t track = 1; track <= trackCount; ++track) {
-        image.seek(track_file::kSlotOffset(static_cast<std::uint64_t>(track)));
-        // The count word's upper half is ignored.
-        const unsigned points = image.readWord() & 0xFFFFu;
-        // A slot whose count word reaches the end of the file ends the run.
-        if (image.atEnd()) return;
-        if (points == 0) continue;
-        host.appendLog(pointCountLine(static_cast<std::size_t>(track), points));
-        image.seek(image.position() + track_file::kTrackHeaderSize);
-
-        // Points are read on from the slot's point area with no check against
-        // its room for 1000: a larger count reads into the bytes that follow.
-        const std::uint64_t pointsStart = image.position();
-        const std::uint64_t whole = pointsStart < image.size() ? (image.size() - pointsStart) / 8 : 0;
-        if (whole < points) host.pointsPastEnd(static_cast<std::size_t>(track), static_cast<unsigned>(points - whole));
-        const std::size_t firstRow = table.rowCount();
-        for (unsigned i = 0; i < points; ++i) {
-            const auto longitude = static_cast<RawCoordinate>(image.readWord());
-            const float lon = converter.degrees(longitude, "E", host.corrections(), host.decimalSeparator());
-            const auto latitude = static_cast<RawCoordinate>(image.readWord());
-            const float lat = converter.degrees(latitude, "N", host.corrections(), host.decimalSeparator());
-            table.append({lon, lat});
-        }
-        ExportTrackKml(host, table, firstRow, table.rowCount() - 1, static_cast<std::size_t>(track));
+    for (const auto& track : nonEmptyTracks(image, trackCount)) {
+        host.appendLog(pointCountLine(track.number, track.points));
+        if (track.pointsPastEnd > 0) host.pointsPastEnd(track.number, track.pointsPastEnd);
+        convertTrack(image, track, table, converter, [&]() -> const Corrections& { return host.corrections(); },
+                     [&] { return host.decimalSeparator(); });
+        ExportTrackKml(host, table, table.rowCount() - track.points, table.rowCount() - 1, track.number, documents);
     }
+}
+
+void runConversion(RunHost& host, PointTable& table)
+{
+    DiskDocuments disk;
+    runConversion(host, table, disk);
 }
 
 }  // namespace kld2kml

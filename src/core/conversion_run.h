@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "coordinate.h"
+#include "kml_document.h"
 #include "point_table.h"
+#include "track_file.h"
 
 namespace kld2kml {
 
@@ -36,15 +39,53 @@ public:
 std::string trackCountLine(std::int32_t trackCount);
 std::string pointCountLine(std::size_t track, unsigned points);
 
+// A non-empty track as a run finds it in a file.
+struct TrackSlot {
+    std::size_t number;           // its slot number: empty slots leave gaps
+    unsigned points;              // the count word's lower half
+    std::uint64_t firstPoint;     // where its points begin in the file
+    unsigned pointsPastEnd;       // how many of its points lie wholly or partly past the end
+};
+
+// The track count of a file's header; a file too short for it reads its
+// missing bytes as zero.
+std::int32_t trackCountOf(const FileImage& image);
+
+// The non-empty tracks in the order a run reaches them: up to the track
+// count, ending at the first slot whose count word reaches the end of the file.
+std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
+
+// Converts a track's points into new rows of the table, asking
+// `corrections()` and `separator()` for every coordinate.
+template <class CorrectionsOf, class SeparatorOf>
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                  CorrectionsOf&& corrections, SeparatorOf&& separator)
+{
+    table.beginTrack(track.points);
+    // Points are read on from the slot's point area with no check against
+    // its room for 1000: a larger count reads into the bytes that follow.
+    std::uint64_t offset = track.firstPoint;
+    for (unsigned i = 0; i < track.points; ++i, offset += 8) {
+        const auto longitude = static_cast<RawCoordinate>(image.wordAt(offset));
+        const float lon = converter.degrees(longitude, "E", corrections(), separator());
+        const auto latitude = static_cast<RawCoordinate>(image.wordAt(offset + 4));
+        const float lat = converter.degrees(latitude, "N", corrections(), separator());
+        table.append({lon, lat});
+    }
+}
+
 // One conversion run: asks for a track file, loads it whole, then logs the
 // track count and, for every non-empty track, its point count, converts its
 // points into the table and writes its document. The file is loaded before
 // the log is cleared and the table reset, so a file that cannot be read leaves
 // both as they were. A failure ends the run where it stands.
+// Documents go to `documents`, by default to disk.
+void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents);
 void runConversion(RunHost& host, PointTable& table);
 
 // Writes the document of table rows first … last for track number `track`,
 // asking the host for its name; nothing is written when the user cancels.
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track);
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track,
+                    DocumentWriter& documents);
 
 }  // namespace kld2kml

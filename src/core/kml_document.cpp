@@ -141,12 +141,15 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
     return document;
 }
 
-void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
-                        std::size_t last)
+void DiskDocuments::write(const std::filesystem::path& file, std::string_view bytes)
 {
-    const auto file = documentFileName(chosen);
-    replaceFileWhole(file, kmlDocument(documentNameLine(pathText(chosen)), table, first, last),
-                     message::cannotCreateFile(file), message::streamWriteError());
+    replaceFileWhole(file, bytes, message::cannotCreateFile(file), message::streamWriteError());
+}
+
+void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
+                        std::size_t last, DocumentWriter& documents)
+{
+    documents.write(documentFileName(chosen), kmlDocument(documentNameLine(pathText(chosen)), table, first, last));
 }
 
 }  // namespace kld2kml

@@ -22,11 +22,25 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
 // character and each character XML does not allow.
 std::string documentNameLine(std::string_view chosen);
 
+// Where documents go: the programs write files, tests and the fuzzer keep
+// them in memory.
+class DocumentWriter {
+public:
+    virtual ~DocumentWriter() = default;
+    // Writes `bytes` as `file`, whole or not at all. Fails with "Cannot create
+    // file %s" (the file) or "Stream write error".
+    virtual void write(const std::filesystem::path& file, std::string_view bytes) = 0;
+};
+
+// Documents as files, each written whole or not at all.
+class DiskDocuments final : public DocumentWriter {
+public:
+    void write(const std::filesystem::path& file, std::string_view bytes) override;
+};
+
 // Writes the document of rows first … last for the chosen name: the name line
-// is documentNameLine of the chosen path, the file is
-// documentFileName(chosen), written whole or not at all. Fails with "Cannot
-// create file %s" (the file name) or "Stream write error".
+// is documentNameLine of the chosen path, the file is documentFileName(chosen).
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
-                        std::size_t last);
+                        std::size_t last, DocumentWriter& documents);
 
 }  // namespace kld2kml

@@ -8,7 +8,7 @@ namespace kld2kml {
 
 std::string PointTable::cell(std::size_t column, std::size_t row) const
 {
-    if (row == 0 || row >= rowCount() || column > 2) return {};
+    if (!holds(row) || column > 2) return {};
     switch (column) {
     case 0:
         return std::to_string(row);

@@ -45,6 +45,16 @@ public:
         position_ += available;
         return available;
     }
+    // The little-endian 32-bit word at `offset`, read into a zeroed buffer:
+    // bytes past the end count as zero. Leaves the read position alone.
+    std::uint32_t wordAt(std::uint64_t offset) const
+    {
+        unsigned char word[4] = {};
+        if (offset < bytes_.size())
+            std::memcpy(word, bytes_.data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(4, bytes_.size() - offset)));
+        return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
+               std::uint32_t{word[3]} << 24;
+    }
     // A little-endian 32-bit word read into a zeroed buffer: bytes past the end count as zero.
     std::uint32_t readWord()
     {

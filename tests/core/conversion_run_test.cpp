@@ -136,12 +136,15 @@ TEST_F(Run, CountAboveTheSlotsRoomReadsOnIntoTheNextSlot)
 {
     TrackFileBuilder file(2);
     file.slotCounting(1001).slot({{7, 8}});
+    answerSaves({"one", nullptr});
     convert(file);
     EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1001", "2号轨迹点数：1"));
     CoordinateConverter converter;
     // Point 1001 of track 1 is slot 2's count word and the first word of its header.
-    EXPECT_EQ(table.point(1001).longitude, converter.degrees(1, "E", host.texts, '.'));
-    EXPECT_EQ(table.point(1001).latitude, converter.degrees(0, "N", host.texts, '.'));
+    const auto one = pointLines(folder / "one.kml");
+    ASSERT_EQ(one.size(), 1001u);
+    EXPECT_EQ(one[1000], formatCoordinate(converter.degrees(1, "E", host.texts, '.')) + "," +
+                             formatCoordinate(converter.degrees(0, "N", host.texts, '.')) + ",0 ");
     // Track 2 is still read from its own slot.
     EXPECT_EQ(table.point(1002).longitude, converter.degrees(7, "E", host.texts, '.'));
 }
@@ -152,7 +155,9 @@ TEST_F(Run, NumbersRowsOnAcrossTracksAndEachDocumentHoldsItsOwn)
     convert(TrackFileBuilder(2).slot({{3600000, 0}, {7200000, 0}}).slot({{0, 3600000}, {0, 7200000}, {0, 10800000}}));
     ASSERT_EQ(table.rowCount(), 6u);
     EXPECT_EQ(table.cell(0, 0), "");
-    for (std::size_t row = 1; row < 6; ++row) EXPECT_EQ(table.cell(0, row), std::to_string(row));
+    // The first track's rows were let go when the second began; their numbers stay taken.
+    for (std::size_t row = 1; row < 3; ++row) EXPECT_FALSE(table.holds(row));
+    for (std::size_t row = 3; row < 6; ++row) EXPECT_EQ(table.cell(0, row), std::to_string(row));
     EXPECT_EQ(pointLines(folder / "first.kml").size(), 2u);
     const auto second = pointLines(folder / "second.kml");
     ASSERT_EQ(second.size(), 3u);

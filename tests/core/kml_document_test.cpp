@@ -41,6 +41,12 @@ TEST(KmlDocument, HasNoPointLinesWhenTheLastRowIsBelowTheFirst)
     EXPECT_EQ(document.find(",0 "), std::string::npos);
 }
 
+void writeOnDisk(const std::filesystem::path& chosen, const PointTable& table, std::size_t first, std::size_t last)
+{
+    DiskDocuments disk;
+    writeTrackDocument(chosen, table, first, last, disk);
+}
+
 TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -71,7 +77,7 @@ TEST(WriteTrackDocument, WritesTheNameLineAsChosenEscapedAndUtf8)
 {
     TemporaryFolder folder;
     const auto chosen = folder / test::utf8Path("a&b [walk] 北京");
-    writeTrackDocument(chosen, exampleTable(), 1, 2);
+    writeOnDisk(chosen, exampleTable(), 1, 2);
     EXPECT_THAT(folder.names(), ElementsAre("a&b [walk] 北京.kml"));
     const std::string document = contentsOf(folder / test::utf8Path("a&b [walk] 北京.kml"));
     const std::string nameLine = "\r\n" + pathText(folder / test::utf8Path("a&amp;b [walk] 北京")) + "\r\n</name>";
@@ -82,7 +88,7 @@ TEST(WriteTrackDocument, ReplacesAnEarlierDocumentAndLeavesNothingElse)
 {
     TemporaryFolder folder;
     test::writeFile(folder / "day1.kml", "earlier");
-    writeTrackDocument(folder / "day1.kml", exampleTable(), 1, 1);
+    writeOnDisk(folder / "day1.kml", exampleTable(), 1, 1);
     EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
     EXPECT_EQ(contentsOf(folder / "day1.kml"), kmlDocument(pathText(folder / "day1.kml"), exampleTable(), 1, 1));
 }
@@ -94,7 +100,7 @@ TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
     std::filesystem::create_directory(folder / "taken.kml");
     for (const auto& chosen : {folder / "taken", folder / "no such folder" / "day1"}) {
         try {
-            writeTrackDocument(chosen, exampleTable(), 1, 2);
+            writeOnDisk(chosen, exampleTable(), 1, 2);
             FAIL() << chosen;
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.what(), "Cannot create file " + pathText(chosen) + ".kml");
