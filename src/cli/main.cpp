@@ -183,13 +183,15 @@ int convertAsAsked(std::vector<std::string> arguments)
 
     // A file that cannot be read or written is reported and the batch goes on
     // with the next, as cp and gzip do.
+    // Documents are made on every core; what the user sees is as with one.
     int status = 0;
-    PointTable table;
+    DiskDocuments disk;
+    TrackWorkers workers;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs.size() > 1 && !quiet) cli::write(Stream::Out, inputs[i] + '\n');
         CommandLineHost host(inputs[i], stems[i], corrections, separator, quiet);
         try {
-            runConversion(host, table);
+            runConversion(host, disk, workers);
             if (!host.foundTracks()) warn(inputs[i] + ": the file holds no track");
         } catch (const std::exception& failure) {
             std::fflush(stdout);

@@ -1,7 +1,11 @@
 #include "conversion_run.h"
 
 #include "kml_document.h"
+#include "path_text.h"
 #include "track_file.h"
+
+#include <deque>
+#include <future>
 
 namespace kld2kml {
 
@@ -44,6 +48,17 @@ std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t track
     return tracks;
 }
 
+namespace {
+
+// What the log says of a track before it is converted.
+void announceTrack(RunHost& host, const TrackSlot& track)
+{
+    host.appendLog(pointCountLine(track.number, track.points));
+    if (track.pointsPastEnd > 0) host.pointsPastEnd(track.number, track.pointsPastEnd);
+}
+
+}  // namespace
+
 void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 {
     const auto file = host.chooseTrackFile();
@@ -56,11 +71,66 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 
     CoordinateConverter converter;
     for (const auto& track : nonEmptyTracks(image, trackCount)) {
-        host.appendLog(pointCountLine(track.number, track.points));
-        if (track.pointsPastEnd > 0) host.pointsPastEnd(track.number, track.pointsPastEnd);
+        announceTrack(host, track);
         convertTrack(image, track, table, converter, [&]() -> const Corrections& { return host.corrections(); },
                      [&] { return host.decimalSeparator(); });
         ExportTrackKml(host, table, table.rowCount() - track.points, table.rowCount() - 1, track.number, documents);
+    }
+}
+
+void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
+{
+    const auto file = host.chooseTrackFile();
+    if (!file) return;
+    const FileImage image = FileImage::load(*file);
+    host.clearLog();
+    const auto trackCount = trackCountOf(image);
+    host.appendLog(trackCountLine(trackCount));
+    const auto tracks = nonEmptyTracks(image, trackCount);
+
+    // A track handed to the workers: the file its document goes to (none when
+    // the host declined), and the document to come.
+    struct Handed {
+        std::optional<std::filesystem::path> file;
+        std::future<std::string> document;
+    };
+    std::deque<Handed> handed;
+    // The workers read the image: whatever ends this run waits for them first.
+    struct WaitForWorkers {
+        std::deque<Handed>& handed;
+        ~WaitForWorkers()
+        {
+            for (auto& track : handed)
+                if (track.document.valid()) track.document.wait();
+        }
+    } waitForWorkers{handed};
+
+    std::size_t next = 0;
+    // One document more than there are workers: the next is made while one is written.
+    const std::size_t ahead = workers.size() + 1;
+    const auto handOver = [&] {
+        const TrackSlot& track = tracks[next++];
+        Handed item{host.chooseDocumentName(track.number), {}};
+        if (item.file) {
+            const std::string nameLine = documentNameLine(pathText(*item.file));
+            item.file = documentFileName(*item.file);
+            item.document = workers.submit([&image, track, corrections = host.corrections(),
+                                            separator = host.decimalSeparator(), nameLine] {
+                PointTable table;
+                CoordinateConverter converter;
+                convertTrack(image, track, table, converter, [&]() -> const Corrections& { return corrections; },
+                             [&] { return separator; });
+                return kmlDocument(nameLine, table, 1, track.points);
+            });
+        }
+        handed.push_back(std::move(item));
+    };
+    for (const auto& track : tracks) {
+        while (next < tracks.size() && handed.size() < ahead) handOver();
+        announceTrack(host, track);
+        Handed& item = handed.front();
+        if (item.file) documents.write(*item.file, item.document.get());
+        handed.pop_front();
     }
 }
 

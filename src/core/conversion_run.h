@@ -10,6 +10,7 @@
 #include "kml_document.h"
 #include "point_table.h"
 #include "track_file.h"
+#include "track_workers.h"
 
 namespace kld2kml {
 
@@ -82,6 +83,14 @@ void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& ta
 // Documents go to `documents`, by default to disk.
 void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents);
 void runConversion(RunHost& host, PointTable& table);
+
+// The same run with the tracks' documents made on `workers` while this thread
+// writes them: the log lines, the documents, and which documents exist after
+// a failure are those of the plain run, in its order. The names are asked for
+// as tracks are handed to the workers, a few tracks ahead of their log lines,
+// so the host must answer without asking the user; the corrections are read
+// once per track.
+void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers);
 
 // Writes the document of table rows first … last for track number `track`,
 // asking the host for its name; nothing is written when the user cancels.

@@ -229,3 +229,116 @@ TEST_F(Run, AHeaderTooShortForTheCountReadsTheMissingBytesAsZero)
 
 }  // namespace
 }  // namespace kld2kml
+
+namespace kld2kml {
+namespace {
+
+// Documents kept in memory, in the order written; a write to `refused` fails.
+class RecordingDocuments final : public DocumentWriter {
+public:
+    std::vector<std::pair<std::filesystem::path, std::string>> written;
+    std::filesystem::path refused;
+    void write(const std::filesystem::path& file, std::string_view bytes) override
+    {
+        if (file == refused) throw Failure(message::cannotCreateFile(file));
+        written.emplace_back(file, bytes);
+    }
+};
+
+// Names every track's document after its number, as the command line does.
+class NamingHost final : public RunHost {
+public:
+    std::filesystem::path trackFile;
+    Corrections texts{"-0.01", "-0.01"};
+    std::vector<std::string> log;
+    std::vector<std::string> notices;
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    {
+        if (track == 2) return std::nullopt;  // declined: the run goes on
+        return "/out/track-" + std::to_string(track);
+    }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return '.'; }
+    void pointsPastEnd(std::size_t track, unsigned missing) override
+    {
+        notices.push_back(std::to_string(track) + ":" + std::to_string(missing));
+    }
+};
+
+struct Outcome {
+    std::vector<std::string> log;
+    std::vector<std::string> notices;
+    std::vector<std::pair<std::filesystem::path, std::string>> written;
+    std::string failure;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome runOnce(const std::filesystem::path& file, const Corrections& texts, TrackWorkers* workers,
+                const std::filesystem::path& refused = {})
+{
+    NamingHost host;
+    host.trackFile = file;
+    host.texts = texts;
+    RecordingDocuments documents;
+    documents.refused = refused;
+    Outcome outcome;
+    try {
+        if (workers) {
+            runConversion(host, documents, *workers);
+        } else {
+            PointTable table;
+            runConversion(host, table, documents);
+        }
+    } catch (const Failure& failure) {
+        outcome.failure = failure.what();
+    }
+    outcome.log = host.log;
+    outcome.notices = host.notices;
+    outcome.written = documents.written;
+    return outcome;
+}
+
+// A file of six tracks: gaps, a count past the slot's room, a declined name,
+// and a last track cut short by the file's end.
+TrackFileBuilder sixTracks()
+{
+    TrackFileBuilder file(7);
+    file.slot({{419000000, 143600000}, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
+    file.slot({{-5, -6}, {7, 8}}).slot({{9, 10}}).slotCounting(40, {{11, 12}});
+    return file.truncate(68 + 6 * 8044 + 44 + 20 * 8 + 3);
+}
+
+TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
+{
+    TemporaryFolder folder;
+    sixTracks().writeTo(folder / "six.cld");
+    TrackWorkers workers(2);
+    const std::pair<const char*, Corrections> cases[] = {
+        {"defaults", {"-0.01", "-0.01"}},
+        {"a correction that is no number", {"-0.01", "abc"}},
+        {"a correction too large", {"1e30", "0"}},
+    };
+    for (const auto& [what, texts] : cases) {
+        const auto plain = runOnce(folder / "six.cld", texts, nullptr);
+        EXPECT_EQ(runOnce(folder / "six.cld", texts, &workers), plain) << what;
+        // A write that fails ends the run there: no document of a later track.
+        const auto refusedPlain = runOnce(folder / "six.cld", texts, nullptr, "/out/track-4.kml");
+        const auto refused = runOnce(folder / "six.cld", texts, &workers, "/out/track-4.kml");
+        EXPECT_EQ(refused, refusedPlain) << what;
+    }
+    const auto plain = runOnce(folder / "six.cld", {"-0.01", "-0.01"}, nullptr, "/out/track-4.kml");
+    EXPECT_EQ(plain.failure, "Cannot create file " + pathText("/out/track-4.kml"));
+    ASSERT_EQ(plain.written.size(), 1u);
+    EXPECT_EQ(plain.written[0].first, "/out/track-1.kml");
+    EXPECT_EQ(plain.log.back(), "4号轨迹点数：1001");
+    const auto whole = runOnce(folder / "six.cld", {"-0.01", "-0.01"}, nullptr);
+    EXPECT_EQ(whole.written.size(), 5u);
+    EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
+}
+
+}  // namespace
+}  // namespace kld2kml

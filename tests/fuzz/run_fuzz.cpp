@@ -10,6 +10,7 @@
 // complete; a failure is one of the conversion's own.
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ public:
     char decimalSeparator() override { return separator; }
 };
 
+// The documents kept in memory, by file name: the run at fuzzing speed.
+class MemoryDocuments final : public DocumentWriter {
+public:
+    std::map<std::filesystem::path, std::string> files;
+    void write(const std::filesystem::path& file, std::string_view bytes) override { files[file] = bytes; }
+};
+
 std::size_t count(const std::string& text, std::string_view what)
 {
     std::size_t found = 0;
@@ -66,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(host.trackFile, file);
 
     PointTable table;
+    MemoryDocuments documents;
     std::string failure;
     try {
-        runConversion(host, table);
+        runConversion(host, table, documents);
     } catch (const Failure& f) {
         failure = f.what();
     }
@@ -104,11 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (failure.empty() && table.rowCount() != logged + 1) fuzz::fail("rows against logged points");
     if (!failure.empty() && table.rowCount() != 1) fuzz::fail("rows after a failure");
 
+    if (documents.files.size() != host.accepted.size()) fuzz::fail("documents against accepted names");
     for (const auto track : host.accepted) {
         const auto name = fuzz::workFolder() / ("track-" + std::to_string(track) + ".kml");
-        const std::string document = fuzz::contentsOf(name);
-        std::error_code ignored;
-        std::filesystem::remove(name, ignored);
+        const std::string document = documents.files[name];
         unsigned points = 0;
         for (const auto& [number, n] : tracks)
             if (number == track) points = n;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kld2kml {
+
+// Threads that make documents while the thread that owns them writes them.
+// The interrupts that end a program are never delivered to a worker, so the
+// owner's writes can hold them back while a temporary name is visible.
+class TrackWorkers {
+public:
+    // `count` threads; 0 takes one per core.
+    explicit TrackWorkers(unsigned count = 0);
+    TrackWorkers(const TrackWorkers&) = delete;
+    TrackWorkers& operator=(const TrackWorkers&) = delete;
+    // Finishes the jobs handed over, then ends the threads.
+    ~TrackWorkers();
+
+    std::size_t size() const { return threads_.size(); }
+    // Runs `job` on a worker; the future gives its result or its exception.
+    std::future<std::string> submit(std::function<std::string()> job);
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<std::string()>> jobs_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace kld2kml
