@@ -125,6 +125,14 @@ int convertAsAsked(std::vector<std::string> arguments)
     app.add_option("-o,--output-dir", outputDirectory, "Folder for the documents (default: each input file's folder)");
     app.add_flag("-q", quiet, "Print no log lines");
     app.add_option("FILE.cld", inputs, "Track files to convert")->required();
+    app.footer("The default corrections are the ones the window saved, in config.ini beside the program when it\n"
+               "is there or that folder can be written, else in the user's own place ("
+#ifdef _WIN32
+               "%APPDATA%\\kld2kml\\config.ini"
+#else
+               "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
+#endif
+               "). This copy reads:\n  " + pathText(settingsFile()) + "\nkld2kml-cli never writes it.");
 
     try {
         // CLI11 takes the words after the program's name, last first.
