@@ -1,0 +1,52 @@
+# What `cmake --install` puts in place, and the packages CPack makes of it:
+# on Linux the programs, the desktop entry, the icon, the MIME type of track
+# files, the manual page and the documents (cpack -G DEB); on Windows one
+# flat folder of the two programs, the README and the licence (cpack -G ZIP).
+set(KLD2KML_ICON ${PROJECT_SOURCE_DIR}/src/icon/kld2kml.svg)
+
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME kld2kml-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${KLD2KML_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # The icon's pixel sizes are drawn from the same SVG at build time.
+  find_program(KLD2KML_RSVG_CONVERT rsvg-convert)
+  if(KLD2KML_RSVG_CONVERT)
+    set(pngs)
+    foreach(size 16 24 32 48 64 128 256)
+      set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/kld2kml.png)
+      add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+        COMMAND ${KLD2KML_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${KLD2KML_ICON}
+        DEPENDS ${KLD2KML_ICON} VERBATIM)
+      list(APPEND pngs ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(kld2kml-icons ALL DEPENDS ${pngs})
+  else()
+    message(STATUS "rsvg-convert not found: only the scalable icon is installed")
+  endif()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kld2kml developers <maintainers@kld2kml.invalid>")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+
+set(CPACK_PACKAGE_NAME kld2kml)
+set(CPACK_PACKAGE_VENDOR "kld2kml developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts KLD GPS track files into KML documents for Google Earth")
+set(CPACK_PACKAGE_DESCRIPTION
+    "kld2kml turns the track files of a KLD GPS logger (.cld) into KML documents, one per recorded track, with every coordinate converted exactly. It comes as a small window and as a command-line converter for batches.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
