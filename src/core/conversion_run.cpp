@@ -5,6 +5,7 @@
 #include "track_file.h"
 
 #include <deque>
+#include <optional>
 #include <future>
 
 namespace kld2kml {
@@ -57,20 +58,35 @@ void announceTrack(RunHost& host, const TrackSlot& track)
     if (track.pointsPastEnd > 0) host.pointsPastEnd(track.number, track.pointsPastEnd);
 }
 
+// How every run begins: the track file asked for and loaded whole before the
+// log is cleared (a file that cannot be read leaves the log as it was), then
+// the track count logged. Nothing when the user cancels.
+struct Opened {
+    FileImage image;
+    std::vector<TrackSlot> tracks;
+};
+std::optional<Opened> openTrackFile(RunHost& host)
+{
+    const auto file = host.chooseTrackFile();
+    if (!file) return std::nullopt;
+    FileImage image = FileImage::load(*file);
+    host.clearLog();
+    const auto trackCount = trackCountOf(image);
+    host.appendLog(trackCountLine(trackCount));
+    auto tracks = nonEmptyTracks(image, trackCount);
+    return Opened{std::move(image), std::move(tracks)};
+}
+
 }  // namespace
 
 void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 {
-    const auto file = host.chooseTrackFile();
-    if (!file) return;
-    const FileImage image = FileImage::load(*file);
-    host.clearLog();
-    const auto trackCount = trackCountOf(image);
+    const auto opened = openTrackFile(host);
+    if (!opened) return;
+    const FileImage& image = opened->image;
     table.reset();
-    host.appendLog(trackCountLine(trackCount));
-
     CoordinateConverter converter;
-    for (const auto& track : nonEmptyTracks(image, trackCount)) {
+    for (const auto& track : opened->tracks) {
         announceTrack(host, track);
         convertTrack(image, track, table, converter, [&]() -> const Corrections& { return host.corrections(); },
                      [&] { return host.decimalSeparator(); });
@@ -80,13 +96,10 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
 {
-    const auto file = host.chooseTrackFile();
-    if (!file) return;
-    const FileImage image = FileImage::load(*file);
-    host.clearLog();
-    const auto trackCount = trackCountOf(image);
-    host.appendLog(trackCountLine(trackCount));
-    const auto tracks = nonEmptyTracks(image, trackCount);
+    const auto opened = openTrackFile(host);
+    if (!opened) return;
+    const FileImage& image = opened->image;
+    const std::vector<TrackSlot>& tracks = opened->tracks;
 
     // A track handed to the workers: the file its document goes to (none when
     // the host declined), and the document to come.
