@@ -403,7 +403,9 @@ void TForm1::fixMaximised(MINMAXINFO& limits) const
 
 void TForm1::onCommand(int id, int code)
 {
-    if (id == IDC_BUTTON1 && code == BN_CLICKED) {
+    // Enter on the focused button comes from the dialog keys as IDOK.
+    const bool enterOnButton1 = id == IDOK && GetFocus() == Button1;
+    if ((id == IDC_BUTTON1 && code == BN_CLICKED) || enterOnButton1) {
         Button1Click();
     } else if ((id == IDC_S1 || id == IDC_S2) && code == EN_KILLFOCUS) {
         session_.leave(id == IDC_S1 ? Field::NS : Field::WE);

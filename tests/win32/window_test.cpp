@@ -379,6 +379,17 @@ TEST_F(WindowTest, TabGoesFromTheOpenButtonToS1ToS2AndBack)
     }
 }
 
+TEST_F(WindowTest, EnterAndSpaceOnTheOpenButtonPressIt)
+{
+    create();
+    for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}}) {
+        SetFocus(control(IDC_BUTTON1));
+        const std::size_t before = calls.opened.size();
+        press(key);
+        EXPECT_EQ(calls.opened.size(), before + 1) << key;
+    }
+}
+
 struct KeyCase {
     const char* name;
     int field;
