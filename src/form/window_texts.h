@@ -12,6 +12,15 @@ namespace kld2kml::form {
 
 // The window's fixed texts and the rules that form its other texts.
 
+// The captions of the window and its controls, and the correction fields'
+// text before the saved corrections are loaded.
+inline constexpr std::string_view kFormCaption = "Form1";
+inline constexpr std::string_view kLabel1Caption = "KLD->KML";
+inline constexpr std::string_view kLabel2Caption = "N,S:  ";
+inline constexpr std::string_view kLabel3Caption = "W,E:";
+inline constexpr std::string_view kButton1Caption = "打开KLD轨迹文件";
+inline constexpr std::string_view kInitialFieldText = "0";
+
 inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
 inline constexpr FileFilter kDocumentFilter{"google earth files (*.kml)", "*.kml"};
 

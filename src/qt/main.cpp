@@ -22,6 +22,7 @@
 #endif
 
 #include "spin_field.h"
+#include "window_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +58,14 @@ TForm1::TForm1(Seams seams, QWidget* parent)
     : QWidget(parent), od(seams.openDialog), sd(seams.saveDialog), seams_(*this, od, sd, seams.messages),
       session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath())),
       Panel1(new QFrame(this)),
-      Label1(new QLabel(QStringLiteral("KLD->KML"), Panel1)), Label2(new QLabel(QStringLiteral("N,S:  "), Panel1)),
-      Label3(new QLabel(QStringLiteral("W,E:"), Panel1)), s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
+      Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
+      Label2(new QLabel(qtText(kld2kml::form::kLabel2Caption), Panel1)),
+      Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)), s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
       s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
-      Button1(new QPushButton(QStringLiteral("打开KLD轨迹文件"), Panel1)), mm(new QPlainTextEdit(Panel1))
+      Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1))
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    setWindowTitle(qtText(kld2kml::form::kFormCaption));
     setFont(fontOf(kSansSerif, 11, false));
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));

@@ -7,6 +7,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "qt_seams.h"
+#include "window_texts.h"
+
 namespace correction_field = kld2kml::form::correction_field;
 using correction_field::KeyAction;
 
@@ -14,7 +17,7 @@ TSpinField::TSpinField(kld2kml::form::Session& session, kld2kml::form::Field fie
     : QWidget(parent), session_(session), field_(field), edit_(new QLineEdit(this)), up_(new QToolButton(this)),
       down_(new QToolButton(this))
 {
-    edit_->setText(QStringLiteral("0"));
+    edit_->setText(qtText(kld2kml::form::kInitialFieldText));
     edit_->installEventFilter(this);
     setFocusProxy(edit_);
     setFocusPolicy(Qt::StrongFocus);

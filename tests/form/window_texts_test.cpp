@@ -57,8 +57,8 @@ TEST(WindowTexts, CreditsAreFourLinesWithTheVersion)
 
 TEST(WindowTexts, ReplaceQuestionNamesTheFile)
 {
+    // In the system's own spelling of paths.
 #ifdef _WIN32
-    // in the system's own spelling
     EXPECT_EQ(replaceQuestion(pathFromUtf8("C:/out/轨迹/day1.kml")), "C:\\out\\轨迹\\day1.kml already exists. Replace it?");
 #else
     EXPECT_EQ(replaceQuestion(pathFromUtf8("/out/轨迹/day1.kml")), "/out/轨迹/day1.kml already exists. Replace it?");

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "form_seams.h"
+#include "handles.h"
+#include "session.h"
+#include "system_calls.h"
+
+// The control ids of the window, one per control.
+enum ControlId : int {
+    IDC_PANEL1 = 100,
+    IDC_LABEL1,
+    IDC_LABEL2,
+    IDC_LABEL3,
+    IDC_S1,
+    IDC_S1_BUTTONS,  // the up-down control of s1
+    IDC_S2,
+    IDC_S2_BUTTONS,  // the up-down control of s2
+    IDC_BUTTON1,
+    IDC_MM,
+};
+
+// The program's window: the two correction fields, the open button and the
+// log, drawn with the Win32 controls. What the window does is the session's
+// (kld2kml::form::Session); the window hands it its messages and shows what
+// it is told.
+class TForm1 final : private kld2kml::form::View {
+public:
+    // What the window is given: the dialogs and message boxes, where the
+    // saved corrections live, and the program whose name captions the boxes.
+    struct Seams {
+        SystemCalls& system;
+        std::filesystem::path settingsFile;
+        std::filesystem::path executable;
+    };
+
+    // The client area and the screen position, in pixels at 96 dots per inch.
+    static constexpr int kClientWidth = 287;
+    static constexpr int kClientHeight = 163;
+    static constexpr int kLeft = 371;
+    static constexpr int kTop = 259;
+
+    // Creates the window and its controls and loads the settings (FormCreate);
+    // the window is not shown yet.
+    explicit TForm1(Seams seams);
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+    ~TForm1() override;
+
+    // Shows the window with the focus on the open button.
+    void Show(int how);
+    HWND handle() const { return handle_; }
+    // The dots per inch the window is laid out for.
+    UINT dpi() const { return dpi_; }
+    // Keyboard navigation (Tab between the fields and the button): true when
+    // `message` was handled and must not be dispatched.
+    bool takesMessage(MSG& message);
+
+private:
+    // The event handlers, each handing its event to the session.
+    void FormCreate();
+    void Button1Click();
+    void FormClose();
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    static LRESULT CALLBACK fieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
+                                           DWORD_PTR form) noexcept;
+    static LRESULT CALLBACK buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR field, DWORD_PTR form) noexcept;
+    static LRESULT CALLBACK logProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR) noexcept;
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT fieldMessage(kld2kml::form::Field field, HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT buttonsMessage(kld2kml::form::Field field, HWND buttons, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    // Fonts, places and sizes for `dpi`, scaled from 96 dots per inch.
+    void applyDpi(UINT dpi);
+    int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+    SIZE frameSize() const;
+    void keepClientSize(WINDOWPOS& position) const;
+    void fixMaximised(MINMAXINFO& limits) const;
+    void onCommand(int id, int code);
+    LRESULT onNotify(const NMHDR& header);
+    LRESULT onStaticColour(HDC dc, HWND control);
+    void onDrop(HDROP drop);
+    void takeDecimalSeparator();
+    void loadIcons();
+
+    // The up and down buttons: a step at once, then repeated while held.
+    void stepped(kld2kml::form::Field field, int direction);
+    void startRepeat(kld2kml::form::Field field, int direction);
+    void repeat();
+    void stopRepeat();
+
+    HWND edit(kld2kml::form::Field field) const;
+
+    // kld2kml::form::View
+    const std::string& fieldText(kld2kml::form::Field field) override;
+    void setFieldText(kld2kml::form::Field field, std::string_view text) override;
+    void clearLog() override;
+    void appendLog(std::string_view line) override;
+    void beep() override;
+
+    SystemCalls& system_;
+    HWND handle_ = nullptr;
+    TFormSeams seams_;
+    kld2kml::form::Session session_;
+
+    HWND Panel1 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND Label3 = nullptr;
+    HWND s1 = nullptr;
+    HWND s1Buttons = nullptr;
+    HWND s2 = nullptr;
+    HWND s2Buttons = nullptr;
+    HWND Button1 = nullptr;
+    HWND mm = nullptr;
+
+    UINT dpi_ = 96;
+    FontHandle formFont_;   // the window's font: every control but the labels
+    FontHandle labelFont_;  // Label2, Label3
+    FontHandle titleFont_;  // Label1
+    IconHandle bigIcon_;
+    IconHandle smallIcon_;
+
+    // A held up or down button: its field and direction, whether the pointer
+    // is over it, and whether its first step was taken.
+    struct Held {
+        kld2kml::form::Field field;
+        int direction;
+        bool over;
+    };
+    std::optional<Held> held_;
+    std::optional<kld2kml::form::Field> pressing_;  // a button went down, its first step to come
+    HWND focusBeforeDeactivation_ = nullptr;
+    wchar_t highSurrogate_ = 0;
+    std::size_t logLines_ = 0;
+
+    // The field texts as last read, in UTF-8.
+    std::string fieldTexts_[2];
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+
+// The window's modal dialogs, message boxes and beep, as the Win32 calls
+// that show them. The program passes the system's own (SystemCalls); the
+// tests pass scripted ones that answer without showing anything.
+class SystemCalls {
+public:
+    virtual ~SystemCalls() = default;
+    // GetOpenFileNameW: TRUE when the user chose a name, written into dialog.lpstrFile.
+    virtual BOOL openFileName(OPENFILENAMEW& dialog) = 0;
+    // GetSaveFileNameW, likewise.
+    virtual BOOL saveFileName(OPENFILENAMEW& dialog) = 0;
+    // MessageBoxW: the button pressed (IDOK, IDYES, IDNO).
+    virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
+    // MessageBeep.
+    virtual void messageBeep(UINT type) = 0;
+};
+
+// The calls themselves.
+class SystemDialogs final : public SystemCalls {
+public:
+    BOOL openFileName(OPENFILENAMEW& dialog) override { return GetOpenFileNameW(&dialog); }
+    BOOL saveFileName(OPENFILENAMEW& dialog) override { return GetSaveFileNameW(&dialog); }
+    int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) override
+    {
+        return MessageBoxW(owner, text, caption, type);
+    }
+    void messageBeep(UINT type) override { MessageBeep(type); }
+};
