@@ -30,7 +30,16 @@ std::string text(const fs::path& path)
 class CommandLine : public testing::Test {
 protected:
     TemporaryFolder folder;
-    fs::path program = test::utf8Path(KLD2KML_CLI);
+    // A copy of the program of its own, so that no config.ini beside the
+    // built one (left by a window started there) changes the defaults.
+    fs::path program = privateCopy(test::utf8Path(KLD2KML_CLI), folder / "bin");
+
+    static fs::path privateCopy(const fs::path& built, const fs::path& in)
+    {
+        fs::create_directory(in);
+        fs::copy_file(built, in / built.filename());
+        return in / built.filename();
+    }
 
     // Runs the program in the test's folder with the given words.
     Result run(const std::vector<std::string>& words, const test::Environment& environment = {})

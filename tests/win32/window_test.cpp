@@ -528,7 +528,7 @@ TEST_F(WindowTest, ChangedSettingsBringTheLocalesDecimalSeparator)
     create();
     SendMessageW(form->handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
     enter(IDC_S1, L"");
-    type(L"1,5.");
+    type(L"1,5;");
     EXPECT_EQ(textOf(field(IDC_S1)), L"1,5");
     EXPECT_EQ(calls.beeps, 1);
 }
