@@ -161,6 +161,11 @@ __extension__ typedef unsigned __int128 Wide;
 // values, told apart by the least m that reaches that power. Both candidates'
 // multipliers are in a table indexed by the biased exponent, built at compile
 // time with exact integers. Magnitudes from 10^-13 to 10^15 take this path.
+//
+// Written here rather than taken from a formatting library: none gives the
+// 18-digit rounding cut to 15 in one step, and the libraries' exact 17- or
+// 18-digit output costs at least what std::to_chars costs (which digitsExact
+// uses), several times what this path takes.
 struct Scale {
     std::uint64_t multiplier = 0;  // 5^t × 2^s; 0 where this candidate is outside the table
     std::uint8_t shift = 0;        // k
