@@ -262,15 +262,31 @@ std::optional<Digits15> digitsFromTable(std::uint32_t bits)
     return result;
 }
 
-// Eight decimal digits of v < 10^8 as ASCII in one word, the first digit in
-// its lowest byte, without the '0' bias: each step splits every lane of the
-// word into its quotient and remainder by 10^4, 10^2, 10 with multiplications.
-std::uint64_t eightDigits(std::uint32_t v)
+// The four digits of every v < 10^4, the first in the lowest byte, without the
+// '0' bias.
+constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
+    std::array<std::uint32_t, 10000> digits{};
+    for (std::uint32_t v = 0; v < digits.size(); ++v)
+        digits[v] = v / 1000 | (v / 100 % 10) << 8 | (v / 10 % 10) << 16 | (v % 10) << 24;
+    return digits;
+}();
+
+// The 15 digits of a value below 10^15 as two words: d1 … d7 in the low seven
+// bytes of high, d8 … d15 in low, the first digit in the lowest byte, without
+// the '0' bias. Four groups of four digits from the table; the first group has
+// a leading 0 to drop.
+struct DigitWords {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+DigitWords fifteenDigits(std::uint64_t value)
 {
-    const std::uint64_t x = v;
-    const std::uint64_t fours = (x << 32) - ((x * 0x68DB8BBu) >> 40) * ((10000ull << 32) - 1);
-    const std::uint64_t twos = (fours << 16) - (((fours * 0x147Bu) >> 19) & 0x7F0000007Full) * ((100ull << 16) - 1);
-    return (twos << 8) - (((twos * 0x67u) >> 10) & 0xF000F000F000Full) * ((10ull << 8) - 1);
+    const auto first = static_cast<std::uint32_t>(value / 100'000'000);
+    const auto last = static_cast<std::uint32_t>(value % 100'000'000);
+    const std::uint64_t group0 = kFourDigits[first / 10000], group1 = kFourDigits[first % 10000];
+    const std::uint64_t group2 = kFourDigits[last / 10000], group3 = kFourDigits[last % 10000];
+    return {group0 >> 8 | group1 << 24, group2 | group3 << 32};
 }
 
 constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ull;
@@ -281,8 +297,7 @@ constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ull;
 {
     // d1 … d7 in the low seven bytes of high, d8 … d15 in low, without the '0'
     // bias; d1 is never 0.
-    const std::uint64_t high = eightDigits(static_cast<std::uint32_t>(value.digits / 100'000'000)) >> 8;
-    const std::uint64_t low = eightDigits(static_cast<std::uint32_t>(value.digits % 100'000'000));
+    const auto [high, low] = fifteenDigits(value.digits);
     // Trailing zero digits are the words' top bytes that are 0.
     const int count = low ? 7 + (std::bit_width(low) + 7) / 8 : (std::bit_width(high) + 7) / 8;
     const int exponent = value.exponent;
