@@ -1,14 +1,31 @@
-// ConvertCoordinate as the window calls it: raw value and axis in, text out,
-// the correction texts read from the fields at every call.
+// The coordinate conversion as the run does it, and its parts alone.
+//
+//   RunPath/formatCoordinate   CoordinateConverter::degrees, then the buffer
+//                              formatter formatCoordinate(float, char*): what
+//                              the conversion run does for every coordinate
+//   RunPath/to_chars           the same degrees, then std::to_chars(float,
+//                              scientific, 17) in their place
+//   Format/formatCoordinate    the buffer formatter alone on the run's floats
+//   Format/to_chars            std::to_chars(float, scientific, 17) alone on
+//                              the same floats
+//   Format/formatCoordinateExact  the formatter's 18-digit reference path
+//   Degrees                    the arithmetic alone
+//   StringApi/ConvertCoordinate  the string API, a new std::string per call
+//
+// The points are a walker's fixes near 116.39 E, 39.89 N, longitude and
+// latitude in turn, with the default corrections.
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <random>
 #include <vector>
 
 #include "coordinate.h"
 
 namespace {
+
+constexpr std::size_t kValues = 1 << 16;
 
 std::vector<kld2kml::RawCoordinate> walk(std::size_t count)
 {
@@ -23,46 +40,50 @@ std::vector<kld2kml::RawCoordinate> walk(std::size_t count)
     return raws;
 }
 
-void ConvertCoordinate(benchmark::State& state)
-{
-    const auto raws = walk(1 << 16);
-    const kld2kml::Corrections fields{"-0.01", "-0.01"};
-    kld2kml::CoordinateConverter converter;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const char* axis = (i & 1) ? "N" : "E";
-        std::string text = converter.ConvertCoordinate(raws[i], axis, fields, '.');
-        benchmark::DoNotOptimize(text);
-        i = (i + 1) & (raws.size() - 1);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(ConvertCoordinate);
+const kld2kml::Corrections kFields{std::string(kld2kml::kDefaultCorrection), std::string(kld2kml::kDefaultCorrection)};
 
-// The arithmetic alone: the corrections checked, the value in degrees.
-void Degrees(benchmark::State& state)
-{
-    const auto raws = walk(1 << 16);
-    const kld2kml::Corrections fields{"-0.01", "-0.01"};
-    kld2kml::CoordinateConverter converter;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const char* axis = (i & 1) ? "N" : "E";
-        benchmark::DoNotOptimize(converter.degrees(raws[i], axis, fields, '.'));
-        i = (i + 1) & (raws.size() - 1);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(Degrees);
+const char* axisOf(std::size_t i) { return (i & 1) ? "N" : "E"; }
 
-// The formatter alone, and its plain 18-digit path for comparison.
-template <char* (*Formatter)(float, char*)>
-void FormatOnly(benchmark::State& state)
+// The floats the run formats for the walk: longitude and latitude in turn.
+std::vector<float> runFloats()
 {
+    const auto raws = walk(kValues);
+    kld2kml::CoordinateConverter converter;
     std::vector<float> values;
-    for (auto raw : walk(1 << 16)) values.push_back(kld2kml::coordinateDegrees(raw, "E", 0, 0));
-    std::size_t i = 0;
+    values.reserve(raws.size());
+    for (std::size_t i = 0; i < raws.size(); ++i) values.push_back(converter.degrees(raws[i], axisOf(i), kFields, '.'));
+    return values;
+}
+
+char* formatByToChars(float value, char* out)
+{
+    return std::to_chars(out, out + kld2kml::kMaxCoordinateText, value, std::chars_format::scientific, 17).ptr;
+}
+
+template <char* (*Formatter)(float, char*)>
+void RunPath(benchmark::State& state)
+{
+    const auto raws = walk(kValues);
+    kld2kml::CoordinateConverter converter;
     char text[kld2kml::kMaxCoordinateText];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const float degrees = converter.degrees(raws[i], axisOf(i), kFields, '.');
+        benchmark::DoNotOptimize(Formatter(degrees, text));
+        benchmark::ClobberMemory();
+        i = (i + 1) & (raws.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RunPath<kld2kml::formatCoordinate>)->Name("RunPath/formatCoordinate");
+BENCHMARK(RunPath<formatByToChars>)->Name("RunPath/to_chars");
+
+template <char* (*Formatter)(float, char*)>
+void Format(benchmark::State& state)
+{
+    const auto values = runFloats();
+    char text[kld2kml::kMaxCoordinateText];
+    std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Formatter(values[i], text));
         benchmark::ClobberMemory();
@@ -70,7 +91,35 @@ void FormatOnly(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(FormatOnly<kld2kml::formatCoordinate>)->Name("formatCoordinate");
-BENCHMARK(FormatOnly<kld2kml::formatCoordinateExact>)->Name("formatCoordinateExact");
+BENCHMARK(Format<kld2kml::formatCoordinate>)->Name("Format/formatCoordinate");
+BENCHMARK(Format<formatByToChars>)->Name("Format/to_chars");
+BENCHMARK(Format<kld2kml::formatCoordinateExact>)->Name("Format/formatCoordinateExact");
+
+void Degrees(benchmark::State& state)
+{
+    const auto raws = walk(kValues);
+    kld2kml::CoordinateConverter converter;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(converter.degrees(raws[i], axisOf(i), kFields, '.'));
+        i = (i + 1) & (raws.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Degrees);
+
+void ConvertCoordinate(benchmark::State& state)
+{
+    const auto raws = walk(kValues);
+    kld2kml::CoordinateConverter converter;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        std::string text = converter.ConvertCoordinate(raws[i], axisOf(i), kFields, '.');
+        benchmark::DoNotOptimize(text);
+        i = (i + 1) & (raws.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ConvertCoordinate)->Name("StringApi/ConvertCoordinate");
 
 }  // namespace

@@ -7,8 +7,10 @@
 // reader read them). COUNT_WORD, when given, is written into every slot's
 // count word instead of POINTS, e.g. 65535 for slots that claim the most.
 // The points are a walker's fixes: a few metres apart, in 1/3,600,000 degree.
-// With --gpx the same tracks are also written as GPX 1.1, one <trk> per slot
-// (the points that fit in it), for converters that read GPX.
+// With --gpx the same tracks are also written as GPX 1.1, one <trk> per slot,
+// for converters that read GPX: every point that kld2kml-cli reads, as it reads
+// them: the count word's low 16 bits, the points from the slot's point area on
+// into the bytes that follow, bytes past the end of the file as zero.
 
 #include <cstdint>
 #include <cstdio>
@@ -78,13 +80,22 @@ int main(int argc, char** argv)
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<gpx version=\"1.1\" creator=\"make_tracks\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
         char line[96];
+        // A little-endian word of the image, its bytes past the end as zero.
+        const auto word = [&](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                if (at + i < bytes.size()) value |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+            return static_cast<std::int32_t>(value);
+        };
         for (std::size_t track = 0; track < tracks; ++track) {
             const std::size_t slot = kHeaderSize + track * kSlotSize;
+            const std::size_t count = static_cast<std::uint32_t>(word(slot)) & 0xFFFFu;
+            if (count == 0) continue;
             out << "<trk><name>" << track + 1 << "</name><trkseg>\n";
-            for (std::size_t i = 0; i < std::min<std::size_t>(points, 1000); ++i) {
-                std::int32_t raw[2];
-                std::memcpy(raw, bytes.data() + slot + kPointsOffset + 8 * i, sizeof raw);
-                std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"/>\n", raw[1] / 3.6e6, raw[0] / 3.6e6);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t at = slot + kPointsOffset + 8 * i;
+                std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"/>\n", word(at + 4) / 3.6e6,
+                              word(at) / 3.6e6);
                 out << line;
             }
             out << "</trkseg></trk>\n";
