@@ -43,7 +43,8 @@ void WriteDocument(benchmark::State& state)
     const auto table = track(points);
     const auto folder = std::filesystem::temp_directory_path() / "kld2kml-document-bench";
     std::filesystem::create_directories(folder);
-    for (auto _ : state) kld2kml::writeTrackDocument(folder / "walk-1", table, 1, points);
+    kld2kml::DiskDocuments disk;
+    for (auto _ : state) kld2kml::writeTrackDocument(folder / "walk-1", table, 1, points, disk);
     std::filesystem::remove_all(folder);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
