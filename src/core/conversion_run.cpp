@@ -106,6 +106,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     struct Handed {
         std::optional<std::filesystem::path> file;
         std::future<std::string> document;
+        unsigned points;
     };
     std::deque<Handed> handed;
     // The workers read the image: whatever ends this run waits for them first.
@@ -119,11 +120,21 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     } waitForWorkers{handed};
 
     std::size_t next = 0;
-    // One document more than there are workers: the next is made while one is written.
-    const std::size_t ahead = workers.size() + 1;
+    // Tracks go to the workers a few ahead of the one being written, so that
+    // no thread waits on another: at least one more than there are workers,
+    // more while their points stay few (short tracks are quick to hand over
+    // and their documents small), never past a bound on the points in flight.
+    constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
+    const std::size_t fewest = workers.size() + 1;
+    const std::size_t most = 4 * workers.size() + 1;
+    std::size_t pointsInFlight = 0;
+    const auto roomFor = [&](const TrackSlot& track) {
+        return handed.size() < fewest || (handed.size() < most && pointsInFlight + track.points <= kPointsInFlight);
+    };
     const auto handOver = [&] {
         const TrackSlot& track = tracks[next++];
-        Handed item{host.chooseDocumentName(track.number), {}};
+        pointsInFlight += track.points;
+        Handed item{host.chooseDocumentName(track.number), {}, track.points};
         if (item.file) {
             const std::string nameLine = documentNameLine(pathText(*item.file));
             item.file = documentFileName(*item.file);
@@ -139,10 +150,11 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         handed.push_back(std::move(item));
     };
     for (const auto& track : tracks) {
-        while (next < tracks.size() && handed.size() < ahead) handOver();
+        while (next < tracks.size() && roomFor(tracks[next])) handOver();
         announceTrack(host, track);
         Handed& item = handed.front();
         if (item.file) documents.write(*item.file, item.document.get());
+        pointsInFlight -= item.points;
         handed.pop_front();
     }
 }
