@@ -69,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.answers = input.byte();
     host.texts.ns = input.text(24);
     host.texts.we = input.text(24);
-    const std::string_view file = input.rest();
+    // Every slot's count is cut to at most 1023 points (above a slot's room of
+    // 1000, so reading on into the next slot stays reachable): the run treats
+    // every count alike, and counts of tens of thousands of points, which the
+    // fuzzer finds at once, would spend its time converting zeros past the end.
+    std::string bytes(input.rest());
+    for (std::size_t slot = 68; slot + 2 <= bytes.size(); slot += 8044) bytes[slot + 1] = static_cast<char>(bytes[slot + 1] & 0x03);
+    const std::string_view file = bytes;
     host.trackFile = fuzz::workFolder() / "input.cld";
     fuzz::writeFile(host.trackFile, file);
 
