@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "path_text.h"
+
 namespace kld2kml::form {
 
 // What a front end hands the form layer: a view of the window's controls and
 // the seams to its modal dialogs and message boxes. Texts are UTF-8; paths
-// are made from UTF-8 with pathFromUtf8, never from a narrow string.
+// are made from UTF-8 with the core's textPath, never from a narrow string.
 
 // The two correction fields: s1 (N,S) and s2 (W,E).
 enum class Field { NS, WE };
@@ -51,11 +53,5 @@ public:
     // A question captioned `caption` with Yes and No (No the default): true for Yes.
     virtual bool ask(std::string_view caption, std::string_view text) = 0;
 };
-
-// A path from its UTF-8 text.
-inline std::filesystem::path pathFromUtf8(std::string_view text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 }  // namespace kld2kml::form

@@ -8,11 +8,6 @@ namespace kld2kml::form {
 
 namespace {
 
-std::string utf8(const std::u8string& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // The lower-case letter of a capital of the Latin, Greek or Cyrillic
 // alphabets written in two bytes of UTF-8; any other character stays.
 char32_t lowerCase(char32_t c)
@@ -69,7 +64,7 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
 
 std::string applicationTitle(const std::filesystem::path& executable)
 {
-    const std::string name = utf8(executable.filename().u8string());
+    const std::string name = pathText(executable.filename());
     return lowerCaseAfterFirst(std::string_view(name).substr(0, name.find('.')));
 }
 
@@ -96,7 +91,7 @@ std::string replaceQuestion(const std::filesystem::path& file)
 
 bool isTrackFile(const std::filesystem::path& file)
 {
-    return endsWithIgnoringCase(utf8(file.u8string()), ".cld");
+    return endsWithIgnoringCase(pathText(file), ".cld");
 }
 
 std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::filesystem::path>& dropped)

@@ -60,7 +60,7 @@ QString qtText(std::string_view text)
 
 std::filesystem::path qtPath(const QString& text)
 {
-    return kld2kml::form::pathFromUtf8(text.toStdString());
+    return kld2kml::textPath(text.toStdString());
 }
 
 namespace {

@@ -28,7 +28,7 @@ TEST(WindowTexts, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
         {"/x/.hidden", ""},
     };
     for (const auto& [executable, title] : cases)
-        EXPECT_EQ(applicationTitle(pathFromUtf8(executable)), title) << executable;
+        EXPECT_EQ(applicationTitle(textPath(executable)), title) << executable;
 }
 
 TEST(WindowTexts, ErrorTextAddsAPeriodAfterCharactersThatSortAfterIt)
@@ -59,9 +59,9 @@ TEST(WindowTexts, ReplaceQuestionNamesTheFile)
 {
     // In the system's own spelling of paths.
 #ifdef _WIN32
-    EXPECT_EQ(replaceQuestion(pathFromUtf8("C:/out/轨迹/day1.kml")), "C:\\out\\轨迹\\day1.kml already exists. Replace it?");
+    EXPECT_EQ(replaceQuestion(textPath("C:/out/轨迹/day1.kml")), "C:\\out\\轨迹\\day1.kml already exists. Replace it?");
 #else
-    EXPECT_EQ(replaceQuestion(pathFromUtf8("/out/轨迹/day1.kml")), "/out/轨迹/day1.kml already exists. Replace it?");
+    EXPECT_EQ(replaceQuestion(textPath("/out/轨迹/day1.kml")), "/out/轨迹/day1.kml already exists. Replace it?");
 #endif
 }
 
@@ -71,7 +71,7 @@ TEST(WindowTexts, DroppedTrackFilesEndInCldOfAnyCase)
         {"/x/walk.cld", true},   {"/x/WALK.CLD", true}, {"/x/walk.Cld", true},   {"/x/.cld", true},
         {"/x/walk.cld.txt", false}, {"/x/walk.kml", false}, {"/x/walkcld", false}, {"", false},
     };
-    for (const auto& [file, track] : cases) EXPECT_EQ(isTrackFile(pathFromUtf8(file)), track) << file;
+    for (const auto& [file, track] : cases) EXPECT_EQ(isTrackFile(textPath(file)), track) << file;
 
     EXPECT_EQ(firstTrackFile({"/x/notes.txt", "/x/b.CLD", "/x/c.cld"}), fs::path("/x/b.CLD"));
     EXPECT_EQ(firstTrackFile({"/x/notes.txt"}), std::nullopt);
