@@ -21,9 +21,8 @@ inline constexpr std::uint64_t kTrackHeaderSize = 40;
 inline constexpr std::uint64_t kSlotOffset(std::uint64_t track) { return kHeaderSize + (track - 1) * kSlotSize; }
 }  // namespace track_file
 
-// A whole file in memory with a read position. A read at or past the end
-// delivers nothing, a short read delivers what there is, and the position
-// may be set past the end.
+// A whole file in memory. A word is read from any offset: bytes at or past
+// the end count as zero, so a short file reads as if padded with zeros.
 class FileImage {
 public:
     // Loads the file whole. Fails with "Cannot open file %s" (the full path)
@@ -32,21 +31,8 @@ public:
     explicit FileImage(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
 
     std::uint64_t size() const { return bytes_.size(); }
-    std::uint64_t position() const { return position_; }
-    void seek(std::uint64_t position) { position_ = position; }
-    bool atEnd() const { return position_ >= bytes_.size(); }
-
-    // Reads up to count bytes into destination; returns how many it read.
-    std::size_t read(void* destination, std::size_t count)
-    {
-        if (atEnd()) return 0;
-        const std::size_t available = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - position_));
-        std::memcpy(destination, bytes_.data() + position_, available);
-        position_ += available;
-        return available;
-    }
     // The little-endian 32-bit word at `offset`, read into a zeroed buffer:
-    // bytes past the end count as zero. Leaves the read position alone.
+    // bytes past the end count as zero.
     std::uint32_t wordAt(std::uint64_t offset) const
     {
         unsigned char word[4] = {};
@@ -55,23 +41,9 @@ public:
         return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
                std::uint32_t{word[3]} << 24;
     }
-    // A little-endian 32-bit word read into a zeroed buffer: bytes past the end count as zero.
-    std::uint32_t readWord()
-    {
-        unsigned char word[4] = {};
-        if (position_ + 4 <= bytes_.size()) {
-            std::memcpy(word, bytes_.data() + position_, 4);
-            position_ += 4;
-        } else {
-            read(word, sizeof word);
-        }
-        return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
-               std::uint32_t{word[3]} << 24;
-    }
 
 private:
     std::vector<std::byte> bytes_;
-    std::uint64_t position_ = 0;
 };
 
 }  // namespace kld2kml
