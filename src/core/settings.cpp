@@ -7,12 +7,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "file_names.h"
 #else
 #include <unistd.h>
 #endif
 
+#include "file_names.h"
 #include "path_text.h"
 
 namespace kld2kml {
@@ -22,23 +21,6 @@ constexpr std::string_view kSection = "CONFIG";
 constexpr std::string_view kNorthSouthKey = "N,S";
 constexpr std::string_view kWestEastKey = "W,E";
 constexpr std::string_view kFileName = "config.ini";
-
-std::filesystem::path executablePath()
-{
-#ifdef _WIN32
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-#else
-    return std::filesystem::read_symlink("/proc/self/exe");
-#endif
-}
 
 constexpr std::string_view kUserFolderName = "kld2kml";
 
@@ -97,7 +79,7 @@ std::filesystem::path settingsFileIn(const SettingsPlaces& places)
 
 std::filesystem::path settingsFile()
 {
-    return settingsFileIn({executablePath().parent_path(), canWriteIn, environmentVariable});
+    return settingsFileIn({runningProgram().parent_path(), canWriteIn, environmentVariable});
 }
 
 SettingsFileState settingsFileState(const std::filesystem::path& file)

@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
+#include "file_names.h"
 #include "main.h"
 #include "settings.h"
 #include "system_calls.h"
-#include "text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
     SystemDialogs system;
-    TForm1 Form1({system, kld2kml::settingsFile(), modulePath()});
+    TForm1 Form1({system, kld2kml::settingsFile(), kld2kml::runningProgram()});
     if (!Form1.handle()) return 1;
     Form1.Show(show);
     MSG message;

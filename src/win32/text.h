@@ -37,16 +37,3 @@ inline std::wstring windowText(HWND window)
     return text;
 }
 
-// The full path of the running program.
-inline std::filesystem::path modulePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
