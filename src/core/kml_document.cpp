@@ -2,6 +2,7 @@
 
 #include "coordinate.h"
 #include "failure.h"
+#include "utf8.h"
 #include "whole_file.h"
 
 namespace kld2kml {
@@ -62,37 +63,17 @@ std::string documentNameLine(std::string_view text)
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string line;
     line.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                   : lead >= 0xF0 && lead <= 0xF4                                ? 4
-                                                                                                                 : 0;
-        char32_t character = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            character = character << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are no characters.
-        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && character >= kLeast[length] && character <= 0x10FFFF &&
-                !(character >= 0xD800 && character <= 0xDFFF);
-        if (!valid) {
-            line += kReplacement;
-            ++i;
-            continue;
-        }
-        const bool allowed = character == 0x9 || character == 0xA || character == 0xD ||
-                             (character >= 0x20 && character != 0xFFFE && character != 0xFFFF);
-        switch (character) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto character = utf8CharacterAt(text, i);
+        const char32_t c = character.value;
+        const bool allowed = character.valid && (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF));
+        switch (c) {
         case '&': line += "&amp;"; break;
         case '<': line += "&lt;"; break;
         case '>': line += "&gt;"; break;
-        default: allowed ? line.append(text.substr(i, length)) : line.append(kReplacement);
+        default: allowed ? line.append(text.substr(i, character.length)) : line.append(kReplacement);
         }
-        i += length;
+        i += character.length;
     }
     return line;
 }
