@@ -78,21 +78,9 @@ std::string documentNameLine(std::string_view text)
     return line;
 }
 
-namespace {
-
-bool endsWithKml(const std::string& name)
-{
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return tail == ".kml";
-}
-
-}  // namespace
-
 std::filesystem::path documentFileName(const std::filesystem::path& chosen)
 {
-    if (endsWithKml(pathText(chosen))) return chosen;
+    if (endsWithIgnoringCase(chosen, ".kml")) return chosen;
     auto file = chosen;
     file += ".kml";
     return file;

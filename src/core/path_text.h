@@ -22,4 +22,16 @@ inline std::filesystem::path textPath(std::string_view text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// Whether a path's text ends in `ending` ("." and ASCII letters), letter
+// case aside: ".kml", ".KML" and ".KmL" alike.
+inline bool endsWithIgnoringCase(const std::filesystem::path& path, std::string_view ending)
+{
+    const std::string text = pathText(path);
+    if (text.size() < ending.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (lower(text[text.size() - ending.size() + i]) != lower(ending[i])) return false;
+    return true;
+}
+
 }  // namespace kld2kml

@@ -50,16 +50,6 @@ std::string lowerCaseAfterFirst(std::string_view text)
     return result;
 }
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) {
-                          const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-                          return lower(a) == lower(b);
-                      });
-}
-
 }  // namespace
 
 std::string applicationTitle(const std::filesystem::path& executable)
@@ -91,7 +81,7 @@ std::string replaceQuestion(const std::filesystem::path& file)
 
 bool isTrackFile(const std::filesystem::path& file)
 {
-    return endsWithIgnoringCase(pathText(file), ".cld");
+    return endsWithIgnoringCase(file, ".cld");
 }
 
 std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::filesystem::path>& dropped)
