@@ -113,6 +113,8 @@ private:
 // The program with its arguments as UTF-8, the program's own name first.
 int convertAsAsked(std::vector<std::string> arguments)
 {
+    // Where the saved corrections are, found once: finding it may try the program's folder.
+    const auto settings = settingsFile();
     CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     std::string ns;
@@ -132,7 +134,7 @@ int convertAsAsked(std::vector<std::string> arguments)
 #else
                "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
 #endif
-               "). This copy reads:\n  " + pathText(settingsFile()) + "\nkld2kml-cli never writes it.");
+               "). This copy reads:\n  " + pathText(settings) + "\nkld2kml-cli never writes it.");
 
     try {
         // CLI11 takes the words after the program's name, last first.
@@ -179,7 +181,6 @@ int convertAsAsked(std::vector<std::string> arguments)
 
     const char separator = localeDecimalSeparator();
     // The saved corrections are the defaults; the command line never writes them.
-    const auto settings = settingsFile();
     if (const auto state = settingsFileState(settings); state == SettingsFileState::Unreadable)
         warn(pathText(settings) + " cannot be read; the default corrections are used");
     else if (state == SettingsFileState::Undecodable)
