@@ -1,7 +1,6 @@
 #include "conversion_run.h"
 
 #include "kml_document.h"
-#include "path_text.h"
 #include "track_file.h"
 
 #include <deque>
@@ -136,10 +135,10 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         pointsInFlight += track.points;
         Handed item{host.chooseDocumentName(track.number), {}, track.points};
         if (item.file) {
-            const std::string nameLine = documentNameLine(pathText(*item.file));
-            item.file = documentFileName(*item.file);
+            auto [file, nameLine] = documentPlace(*item.file);
+            item.file = std::move(file);
             item.document = workers.submit([&image, track, corrections = host.corrections(),
-                                            separator = host.decimalSeparator(), nameLine] {
+                                            separator = host.decimalSeparator(), nameLine = std::move(nameLine)] {
                 PointTable table;
                 CoordinateConverter converter;
                 convertTrack(image, track, table, converter, [&]() -> const Corrections& { return corrections; },

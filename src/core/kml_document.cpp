@@ -86,6 +86,11 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen)
     return file;
 }
 
+DocumentPlace documentPlace(const std::filesystem::path& chosen)
+{
+    return {documentFileName(chosen), documentNameLine(pathText(chosen))};
+}
+
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
 {
     constexpr std::size_t kPointLineSize = 2 * kMaxCoordinateText + 6;
@@ -118,7 +123,8 @@ void DiskDocuments::write(const std::filesystem::path& file, std::string_view by
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
                         std::size_t last, DocumentWriter& documents)
 {
-    documents.write(documentFileName(chosen), kmlDocument(documentNameLine(pathText(chosen)), table, first, last));
+    const auto place = documentPlace(chosen);
+    documents.write(place.file, kmlDocument(place.nameLine, table, first, last));
 }
 
 }  // namespace kld2kml

@@ -22,6 +22,14 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
 // character and each character XML does not allow.
 std::string documentNameLine(std::string_view chosen);
 
+// What a chosen document name makes: the file written, documentFileName of
+// the name, and the name line inside it, documentNameLine of its text.
+struct DocumentPlace {
+    std::filesystem::path file;
+    std::string nameLine;
+};
+DocumentPlace documentPlace(const std::filesystem::path& chosen);
+
 // Where documents go: the programs write files, tests and the fuzzer keep
 // them in memory.
 class DocumentWriter {
@@ -38,8 +46,7 @@ public:
     void write(const std::filesystem::path& file, std::string_view bytes) override;
 };
 
-// Writes the document of rows first … last for the chosen name: the name line
-// is documentNameLine of the chosen path, the file is documentFileName(chosen).
+// Writes the document of rows first … last at the documentPlace of the chosen name.
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
                         std::size_t last, DocumentWriter& documents);
 
