@@ -4,8 +4,10 @@
 #include "track_file.h"
 
 #include <deque>
-#include <optional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace kld2kml {
 
@@ -78,6 +80,24 @@ std::optional<Opened> openTrackFile(RunHost& host)
 
 }  // namespace
 
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                  RunHost& host)
+{
+    convertTrackWith(image, track, table, [&](RawCoordinate raw, std::string_view axis) {
+        return converter.degrees(raw, axis, host.corrections(), host.decimalSeparator());
+    });
+}
+
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                  char separator)
+{
+    // Both are worked out, N,S first, as at every coordinate.
+    const float ns = correctionDegrees(corrections.ns, separator);
+    const float we = correctionDegrees(corrections.we, separator);
+    convertTrackWith(image, track, table,
+                     [ns, we](RawCoordinate raw, std::string_view axis) { return coordinateDegrees(raw, axis, ns, we); });
+}
+
 void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 {
     const auto opened = openTrackFile(host);
@@ -87,11 +107,81 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
     CoordinateConverter converter;
     for (const auto& track : opened->tracks) {
         announceTrack(host, track);
-        convertTrack(image, track, table, converter, [&]() -> const Corrections& { return host.corrections(); },
-                     [&] { return host.decimalSeparator(); });
+        convertTrack(image, track, table, converter, host);
         ExportTrackKml(host, table, table.rowCount() - track.points, table.rowCount() - 1, track.number, documents);
     }
 }
+
+namespace {
+
+// What a worker needs for a track besides the file: a table and a document,
+// whose room is kept from one track to the next.
+struct Scratch {
+    PointTable table;
+    std::string document;
+};
+
+// The scratches of a run: as many as there are tracks being made at once.
+class ScratchPool {
+public:
+    class Lease {
+    public:
+        Lease(ScratchPool& pool, std::unique_ptr<Scratch> scratch) : pool_(pool), scratch_(std::move(scratch)) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { pool_.giveBack(std::move(scratch_)); }
+        Scratch& operator*() const { return *scratch_; }
+        Scratch* operator->() const { return scratch_.get(); }
+
+    private:
+        ScratchPool& pool_;
+        std::unique_ptr<Scratch> scratch_;
+    };
+
+    Lease lease()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return Lease(*this, std::make_unique<Scratch>());
+        auto scratch = std::move(free_.back());
+        free_.pop_back();
+        return Lease(*this, std::move(scratch));
+    }
+
+private:
+    void giveBack(std::unique_ptr<Scratch> scratch)
+    {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(scratch));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Scratch>> free_;
+};
+
+// A track handed to the workers: where its document goes (none when the host
+// declined), the corrections it is made with, and its staged document to come.
+struct Handed {
+    std::optional<DocumentPlace> place;
+    Corrections corrections;
+    char separator;
+    std::future<std::unique_ptr<StagedDocument>> staged;
+};
+
+// Drops the staged documents of tracks handed over, once their workers are done.
+void letGo(std::deque<Handed>& handed)
+{
+    for (auto& track : handed) {
+        if (!track.staged.valid()) continue;
+        try {
+            track.staged.get();
+        } catch (...) {
+            // A track let go has nothing to say.
+        }
+    }
+    handed.clear();
+}
+
+}  // namespace
 
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
 {
@@ -99,22 +189,17 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     if (!opened) return;
     const FileImage& image = opened->image;
     const std::vector<TrackSlot>& tracks = opened->tracks;
+    ScratchPool scratches;
 
-    // A track handed to the workers: the file its document goes to (none when
-    // the host declined), and the document to come.
-    struct Handed {
-        std::optional<std::filesystem::path> file;
-        std::future<std::string> document;
-        unsigned points;
-    };
     std::deque<Handed> handed;
-    // The workers read the image: whatever ends this run waits for them first.
+    // The workers read the image and the scratches: whatever ends this run
+    // waits for them first.
     struct WaitForWorkers {
         std::deque<Handed>& handed;
         ~WaitForWorkers()
         {
             for (auto& track : handed)
-                if (track.document.valid()) track.document.wait();
+                if (track.staged.valid()) track.staged.wait();
         }
     } waitForWorkers{handed};
 
@@ -133,28 +218,42 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     const auto handOver = [&] {
         const TrackSlot& track = tracks[next++];
         pointsInFlight += track.points;
-        Handed item{host.chooseDocumentName(track.number), {}, track.points};
-        if (item.file) {
-            auto [file, nameLine] = documentPlace(*item.file);
-            item.file = std::move(file);
-            item.document = workers.submit([&image, track, corrections = host.corrections(),
-                                            separator = host.decimalSeparator(), nameLine = std::move(nameLine)] {
-                PointTable table;
-                CoordinateConverter converter;
-                convertTrack(image, track, table, converter, [&]() -> const Corrections& { return corrections; },
-                             [&] { return separator; });
-                return kmlDocument(nameLine, table, 1, track.points);
+        Handed item;
+        if (const auto chosen = host.chooseDocumentName(track.number)) item.place = documentPlace(*chosen);
+        item.corrections = host.corrections();
+        item.separator = host.decimalSeparator();
+        if (item.place) {
+            item.staged = workers.submit([&image, &scratches, &documents, track, corrections = item.corrections,
+                                          separator = item.separator, place = *item.place] {
+                const auto scratch = scratches.lease();
+                scratch->table.reset();
+                convertTrack(image, track, scratch->table, corrections, separator);
+                formKmlDocument(scratch->document, place.nameLine, scratch->table, 1, track.points);
+                return documents.stage(place.file, scratch->document);
             });
         }
         handed.push_back(std::move(item));
     };
-    for (const auto& track : tracks) {
+    for (std::size_t current = 0; current < tracks.size(); ++current) {
         while (next < tracks.size() && roomFor(tracks[next])) handOver();
+        const TrackSlot& track = tracks[current];
         announceTrack(host, track);
-        Handed& item = handed.front();
-        if (item.file) documents.write(*item.file, item.document.get());
-        pointsInFlight -= item.points;
+        Handed item = std::move(handed.front());
         handed.pop_front();
+        pointsInFlight -= track.points;
+        if (!item.place) continue;
+        try {
+            item.staged.get()->commit();
+        } catch (...) {
+            // Made again alone, as the plain run makes it, once the tracks
+            // after it are let go: they may hold the room it needed.
+            letGo(handed);
+            pointsInFlight = 0;
+            next = current + 1;
+            PointTable table;
+            convertTrack(image, track, table, item.corrections, item.separator);
+            documents.write(item.place->file, kmlDocument(item.place->nameLine, table, 1, track.points));
+        }
     }
 }
 

@@ -56,24 +56,31 @@ std::int32_t trackCountOf(const FileImage& image);
 // count, ending at the first slot whose count word reaches the end of the file.
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
 
-// Converts a track's points into new rows of the table, asking
-// `corrections()` and `separator()` for every coordinate.
-template <class CorrectionsOf, class SeparatorOf>
-void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
-                  CorrectionsOf&& corrections, SeparatorOf&& separator)
+// Converts a track's points into new rows of the table, `degreesOf(raw, axis)`
+// giving each coordinate's degrees.
+template <class DegreesOf>
+void convertTrackWith(const FileImage& image, const TrackSlot& track, PointTable& table, DegreesOf&& degreesOf)
 {
     table.beginTrack(track.points);
     // Points are read on from the slot's point area with no check against
     // its room for 1000: a larger count reads into the bytes that follow.
     std::uint64_t offset = track.firstPoint;
     for (unsigned i = 0; i < track.points; ++i, offset += 8) {
-        const auto longitude = static_cast<RawCoordinate>(image.wordAt(offset));
-        const float lon = converter.degrees(longitude, "E", corrections(), separator());
-        const auto latitude = static_cast<RawCoordinate>(image.wordAt(offset + 4));
-        const float lat = converter.degrees(latitude, "N", corrections(), separator());
+        const float lon = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset)), "E");
+        const float lat = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset + 4)), "N");
         table.append({lon, lat});
     }
 }
+
+// Converts a track's points into new rows of the table, asking the host for
+// the corrections and the separator at every coordinate.
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                  RunHost& host);
+
+// The same with corrections that hold for the whole track: they are worked
+// out once, at its first coordinate, and fail there as they would at every one.
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                  char separator);
 
 // One conversion run: asks for a track file, loads it whole, then logs the
 // track count and, for every non-empty track, its point count, converts its
@@ -89,7 +96,9 @@ void runConversion(RunHost& host, PointTable& table);
 // a failure are those of the plain run, in its order. The names are asked for
 // as tracks are handed to the workers, a few tracks ahead of their log lines,
 // so the host must answer without asking the user; the corrections are read
-// once per track.
+// once per track. A track that fails is made again alone, once the tracks
+// after it are let go, so that it fails (or not) as in the plain run: tracks
+// in flight may have filled the disk it needed.
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers);
 
 // Writes the document of table rows first … last for track number `track`,

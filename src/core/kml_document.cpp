@@ -93,9 +93,17 @@ DocumentPlace documentPlace(const std::filesystem::path& chosen)
 
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
 {
+    std::string document;
+    formKmlDocument(document, nameLine, table, first, last);
+    return document;
+}
+
+void formKmlDocument(std::string& document, std::string_view nameLine, const PointTable& table, std::size_t first,
+                     std::size_t last)
+{
     constexpr std::size_t kPointLineSize = 2 * kMaxCoordinateText + 6;
     const std::size_t points = last >= first ? last - first + 1 : 0;
-    std::string document;
+    document.clear();
     document.reserve(kHeaderTemplate.size() + kStyleAndFoldersTemplate.size() + nameLine.size() + 160 +
                      points * kPointLineSize);
     (document += kHeaderTemplate) += kLineEnd;
@@ -112,12 +120,46 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
         document += kPointLineEnd;
     }
     (document += kClosingLine) += kLineEnd;
-    return document;
 }
 
-void DiskDocuments::write(const std::filesystem::path& file, std::string_view bytes)
+namespace {
+
+class StagedDiskDocument final : public StagedDocument {
+public:
+    StagedDiskDocument(const std::filesystem::path& file, std::string_view bytes)
+        : file_(file, bytes, message::cannotCreateFile(file), message::streamWriteError())
+    {
+    }
+    void commit() override { file_.commit(); }
+
+private:
+    StagedFile file_;
+};
+
+class StagedMemoryDocument final : public StagedDocument {
+public:
+    StagedMemoryDocument(MemoryDocuments& documents, const std::filesystem::path& file, std::string_view bytes)
+        : documents_(documents), file_(file), bytes_(bytes)
+    {
+    }
+    void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
+
+private:
+    MemoryDocuments& documents_;
+    std::filesystem::path file_;
+    std::string bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::path& file, std::string_view bytes)
 {
-    replaceFileWhole(file, bytes, message::cannotCreateFile(file), message::streamWriteError());
+    return std::make_unique<StagedMemoryDocument>(*this, file, bytes);
+}
+
+std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file, std::string_view bytes)
+{
+    return std::make_unique<StagedDiskDocument>(file, bytes);
 }
 
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,

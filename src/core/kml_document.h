@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "point_table.h"
 
@@ -16,6 +19,10 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen);
 // The KML document of the rows first … last (inclusive; none when last < first)
 // of the table, named nameLine. Every line ends in CR LF.
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
+// The same document formed in `document`, in place of what it held; its room
+// is kept from one document to the next.
+void formKmlDocument(std::string& document, std::string_view nameLine, const PointTable& table, std::size_t first,
+                     std::size_t last);
 
 // The name line of a document: the chosen name as UTF-8 text with "&", "<"
 // and ">" escaped, and U+FFFD for each byte that is not part of a UTF-8
@@ -30,20 +37,39 @@ struct DocumentPlace {
 };
 DocumentPlace documentPlace(const std::filesystem::path& chosen);
 
+// A document made ready to take its name, which nobody sees until it does.
+class StagedDocument {
+public:
+    virtual ~StagedDocument() = default;
+    // Gives the document its name, whole or not at all. Once only.
+    virtual void commit() = 0;
+};
+
 // Where documents go: the programs write files, tests and the fuzzer keep
-// them in memory.
+// them in memory. A document is staged, then committed: stages may be made on
+// any thread, for several files at once; commits come from the run's own
+// thread, in the run's order. Both fail with "Cannot create file %s" (the
+// file) or "Stream write error".
 class DocumentWriter {
 public:
     virtual ~DocumentWriter() = default;
-    // Writes `bytes` as `file`, whole or not at all. Fails with "Cannot create
-    // file %s" (the file) or "Stream write error".
-    virtual void write(const std::filesystem::path& file, std::string_view bytes) = 0;
+    virtual std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) = 0;
+    // Writes `bytes` as `file`, whole or not at all.
+    void write(const std::filesystem::path& file, std::string_view bytes) { stage(file, bytes)->commit(); }
 };
 
 // Documents as files, each written whole or not at all.
 class DiskDocuments final : public DocumentWriter {
 public:
-    void write(const std::filesystem::path& file, std::string_view bytes) override;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override;
+};
+
+// Documents kept in memory, in the order committed: the run for tests and
+// the fuzzer, with no disk in the way.
+class MemoryDocuments : public DocumentWriter {
+public:
+    std::vector<std::pair<std::filesystem::path, std::string>> written;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override;
 };
 
 // Writes the document of rows first … last at the documentPlace of the chosen name.

@@ -37,22 +37,19 @@ TrackWorkers::~TrackWorkers()
     for (auto& thread : threads_) thread.join();
 }
 
-std::future<std::string> TrackWorkers::submit(std::function<std::string()> job)
+void TrackWorkers::post(std::function<void()> job)
 {
-    std::packaged_task<std::string()> task(std::move(job));
-    auto result = task.get_future();
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(task));
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
-    return result;
 }
 
 void TrackWorkers::work()
 {
     for (;;) {
-        std::packaged_task<std::string()> task;
+        std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });

@@ -5,8 +5,9 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
-#include <string>
+#include <type_traits>
 #include <thread>
 #include <vector>
 
@@ -26,14 +27,22 @@ public:
 
     std::size_t size() const { return threads_.size(); }
     // Runs `job` on a worker; the future gives its result or its exception.
-    std::future<std::string> submit(std::function<std::string()> job);
+    template <class Job>
+    std::future<std::invoke_result_t<Job&>> submit(Job job)
+    {
+        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Job&>()>>(std::move(job));
+        auto result = task->get_future();
+        post([task] { (*task)(); });
+        return result;
+    }
 
 private:
+    void post(std::function<void()> job);
     void work();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<std::string()>> jobs_;
+    std::deque<std::function<void()>> jobs_;
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

@@ -120,37 +120,6 @@ bool writeAll(int descriptor, std::string_view bytes)
 }
 #endif
 
-#ifdef O_TMPFILE
-// Writes the bytes to a file without a name in the target's folder, then gives
-// it the target's name: nothing of it is visible before it is complete, and
-// nothing is left behind if the program ends while writing. An existing target
-// is replaced by way of a temporary name and a rename. Returns false when the
-// folder cannot hold unnamed files, and the caller takes the named way.
-bool replaceThroughUnnamedFile(const std::filesystem::path& target, std::string_view bytes,
-                               const std::string& cannotCreate, const std::string& cannotWrite)
-{
-    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    Descriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (file.get() < 0) return false;
-    if (!writeAll(file.get(), bytes)) throw Failure(cannotWrite);
-    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
-    const InterruptsHeld held;
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return false;
-    for (;;) {
-        const auto temporaryPath = temporaryBeside(target);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
-            throw Failure(cannotCreate);
-        }
-        TemporaryFile temporary(temporaryPath);
-        if (::rename(temporaryPath.c_str(), target.c_str()) != 0) throw Failure(cannotCreate);
-        temporary.keep();
-        return true;
-    }
-}
-#endif
-
 #ifdef _WIN32
 
 class Handle {
@@ -213,12 +182,10 @@ bool moveOver(const std::wstring& temporary, const std::wstring& target)
     }
 }
 
-}  // namespace
-
 // The Win32 calls themselves: CREATE_NEW makes sure the temporary name is
 // new, so nothing else is ever overwritten through it.
-void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
-                      const std::string& cannotWrite)
+void replaceThroughTemporaryName(const std::filesystem::path& target, std::string_view bytes,
+                                  const std::string& cannotCreate, const std::string& cannotWrite)
 {
     if (writeProtected(target)) throw Failure(cannotCreate);
     for (;;) {
@@ -241,15 +208,12 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
 
 #else
 
-}  // namespace
-
-void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
-                      const std::string& cannotWrite)
+// Writes the bytes under a temporary name beside the target, then renames it
+// over the target.
+void replaceThroughTemporaryName(const std::filesystem::path& target, std::string_view bytes,
+                                  const std::string& cannotCreate, const std::string& cannotWrite)
 {
     if (writeProtected(target)) throw Failure(cannotCreate);
-#ifdef O_TMPFILE
-    if (replaceThroughUnnamedFile(target, bytes, cannotCreate, cannotWrite)) return;
-#endif
     const InterruptsHeld held;
     for (;;) {
         const auto temporaryPath = temporaryBeside(target);
@@ -269,6 +233,110 @@ void replaceFileWhole(const std::filesystem::path& target, std::string_view byte
 }
 
 #endif
+
+#ifdef O_TMPFILE
+// A file without a name in the target's folder, or -1 when the folder cannot
+// hold one (or is missing: the named way then says why).
+int unnamedFileBeside(const std::filesystem::path& target)
+{
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// The bytes an unnamed file holds, read back.
+std::string bytesOf(int file, const std::string& cannotWrite)
+{
+    struct stat status{};
+    if (::fstat(file, &status) != 0) throw Failure(cannotWrite);
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t read = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) throw Failure(cannotWrite);
+        done += static_cast<std::size_t>(read);
+    }
+    return bytes;
+}
+
+// Gives the complete unnamed file the target's name. A new target is linked
+// at once; an existing one is replaced by way of a temporary name and a
+// rename. Where links to unnamed files cannot be made (no /proc), the bytes
+// are read back and take the named way.
+void nameUnnamedFile(int file, const std::filesystem::path& target, const std::string& cannotCreate,
+                     const std::string& cannotWrite)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    const InterruptsHeld held;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) {
+        replaceThroughTemporaryName(target, bytesOf(file, cannotWrite), cannotCreate, cannotWrite);
+        return;
+    }
+    // Only an existing target can be write-protected.
+    if (writeProtected(target)) throw Failure(cannotCreate);
+    for (;;) {
+        const auto temporaryPath = temporaryBeside(target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            throw Failure(cannotCreate);
+        }
+        TemporaryFile temporary(temporaryPath);
+        if (::rename(temporaryPath.c_str(), target.c_str()) != 0) throw Failure(cannotCreate);
+        temporary.keep();
+        return;
+    }
+}
+#endif
+
+}  // namespace
+
+StagedFile::StagedFile(std::filesystem::path target, std::string_view bytes, std::string cannotCreate,
+                       std::string cannotWrite)
+    : target_(std::move(target)), cannotCreate_(std::move(cannotCreate)), cannotWrite_(std::move(cannotWrite))
+{
+#ifdef O_TMPFILE
+    Descriptor file(unnamedFileBeside(target_));
+    if (file.get() >= 0) {
+        if (!writeAll(file.get(), bytes)) throw Failure(cannotWrite_);
+        unnamed_ = file.release();
+        return;
+    }
+#endif
+    bytes_.assign(bytes);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)), cannotCreate_(std::move(other.cannotCreate_)),
+      cannotWrite_(std::move(other.cannotWrite_)), unnamed_(std::exchange(other.unnamed_, -1)),
+      bytes_(std::move(other.bytes_))
+{
+}
+
+StagedFile::~StagedFile()
+{
+#ifndef _WIN32
+    if (unnamed_ >= 0) ::close(unnamed_);
+#endif
+}
+
+void StagedFile::commit()
+{
+#ifdef O_TMPFILE
+    if (unnamed_ >= 0) {
+        const Descriptor file(std::exchange(unnamed_, -1));
+        nameUnnamedFile(file.get(), target_, cannotCreate_, cannotWrite_);
+        return;
+    }
+#endif
+    replaceThroughTemporaryName(target_, bytes_, cannotCreate_, cannotWrite_);
+}
+
+void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
+                      const std::string& cannotWrite)
+{
+    StagedFile(target, bytes, cannotCreate, cannotWrite).commit();
+}
 
 std::filesystem::path linkedFile(std::filesystem::path file)
 {

@@ -6,13 +6,41 @@
 
 namespace kld2kml {
 
-// Replaces target with bytes, whole or not at all: the bytes go to a temporary
-// file beside the target, which is renamed over it only once complete. When the
-// temporary file or the rename fails, the failure carries cannotCreate; when
-// writing fails, cannotWrite. On failure the temporary file is removed and any
-// earlier target stays as it was. An existing target that is write-protected
-// (its user may not write it, nobody may, or it has the read-only attribute)
-// is refused with cannotCreate and left as it was.
+// A file's new contents, made ready on any thread and given the target's name
+// later by `commit`: until then nobody sees them, and a stage that is never
+// committed leaves nothing behind. Where the system offers files without a
+// name (O_TMPFILE), the bytes are written at once into one in the target's
+// folder; elsewhere they are kept in memory and written at the commit.
+// A write that fails carries cannotWrite; a file that cannot be made or
+// named, cannotCreate. An existing target that is write-protected (its user
+// may not write it, nobody may, or it has the read-only attribute) is refused
+// with cannotCreate at the commit and left as it was.
+class StagedFile {
+public:
+    StagedFile(std::filesystem::path target, std::string_view bytes, std::string cannotCreate,
+               std::string cannotWrite);
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+
+    // Replaces the target with the bytes, whole or not at all; on failure any
+    // earlier target stays as it was. Once only.
+    void commit();
+
+private:
+    std::filesystem::path target_;
+    std::string cannotCreate_;
+    std::string cannotWrite_;
+    int unnamed_ = -1;   // the unnamed file holding the bytes, or -1
+    std::string bytes_;  // the bytes, when no unnamed file holds them
+};
+
+// Replaces target with bytes, whole or not at all: the bytes go to a file
+// nobody sees (unnamed, or a temporary name beside the target), which takes
+// the target's name only once complete. Failures as for StagedFile; on
+// failure any earlier target stays as it was.
 void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
                       const std::string& cannotWrite);
 

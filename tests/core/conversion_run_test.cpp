@@ -234,14 +234,13 @@ namespace kld2kml {
 namespace {
 
 // Documents kept in memory, in the order written; a write to `refused` fails.
-class RecordingDocuments final : public DocumentWriter {
+class RecordingDocuments final : public MemoryDocuments {
 public:
-    std::vector<std::pair<std::filesystem::path, std::string>> written;
     std::filesystem::path refused;
-    void write(const std::filesystem::path& file, std::string_view bytes) override
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override
     {
         if (file == refused) throw Failure(message::cannotCreateFile(file));
-        written.emplace_back(file, bytes);
+        return MemoryDocuments::stage(file, bytes);
     }
 };
 

@@ -45,13 +45,6 @@ public:
     char decimalSeparator() override { return separator; }
 };
 
-// The documents kept in memory, by file name: the run at fuzzing speed.
-class MemoryDocuments final : public DocumentWriter {
-public:
-    std::map<std::filesystem::path, std::string> files;
-    void write(const std::filesystem::path& file, std::string_view bytes) override { files[file] = bytes; }
-};
-
 std::size_t count(const std::string& text, std::string_view what)
 {
     std::size_t found = 0;
@@ -119,10 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (failure.empty() && table.rowCount() != logged + 1) fuzz::fail("rows against logged points");
     if (!failure.empty() && table.rowCount() != 1) fuzz::fail("rows after a failure");
 
-    if (documents.files.size() != host.accepted.size()) fuzz::fail("documents against accepted names");
-    for (const auto track : host.accepted) {
-        const auto name = fuzz::workFolder() / ("track-" + std::to_string(track) + ".kml");
-        const std::string document = documents.files[name];
+    if (documents.written.size() != host.accepted.size()) fuzz::fail("documents against accepted names");
+    for (std::size_t i = 0; i < host.accepted.size(); ++i) {
+        const auto track = host.accepted[i];
+        const auto& [name, document] = documents.written[i];
+        if (name != fuzz::workFolder() / ("track-" + std::to_string(track) + ".kml")) fuzz::fail("document names");
         unsigned points = 0;
         for (const auto& [number, n] : tracks)
             if (number == track) points = n;
