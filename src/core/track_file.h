@@ -36,8 +36,12 @@ public:
     std::uint32_t wordAt(std::uint64_t offset) const
     {
         unsigned char word[4] = {};
-        if (offset < bytes_.size())
-            std::memcpy(word, bytes_.data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(4, bytes_.size() - offset)));
+        // A word wholly inside is read in one piece: byte by byte, the reads
+        // would cost more than the arithmetic done with them.
+        if (offset + 4 <= bytes_.size() && offset + 4 > offset)
+            std::memcpy(word, bytes_.data() + offset, 4);
+        else if (offset < bytes_.size())
+            std::memcpy(word, bytes_.data() + offset, static_cast<std::size_t>(bytes_.size() - offset));
         return std::uint32_t{word[0]} | std::uint32_t{word[1]} << 8 | std::uint32_t{word[2]} << 16 |
                std::uint32_t{word[3]} << 24;
     }
