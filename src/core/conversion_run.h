@@ -56,6 +56,18 @@ std::int32_t trackCountOf(const FileImage& image);
 // count, ending at the first slot whose count word reaches the end of the file.
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
 
+// How every run begins: the track file asked for and loaded whole before the
+// log is cleared (a file that cannot be read leaves the log as it was), then
+// the track count logged. Nothing when the user cancels.
+struct OpenedTrackFile {
+    FileImage image;
+    std::vector<TrackSlot> tracks;
+};
+std::optional<OpenedTrackFile> openTrackFile(RunHost& host);
+
+// What the log says of a track before it is converted.
+void announceTrack(RunHost& host, const TrackSlot& track);
+
 // Converts a track's points into new rows of the table, `degreesOf(raw, axis)`
 // giving each coordinate's degrees.
 template <class DegreesOf>

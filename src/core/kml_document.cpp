@@ -5,6 +5,8 @@
 #include "utf8.h"
 #include "whole_file.h"
 
+#include <algorithm>
+
 namespace kld2kml {
 namespace {
 
@@ -91,45 +93,59 @@ DocumentPlace documentPlace(const std::filesystem::path& chosen)
     return {documentFileName(chosen), documentNameLine(pathText(chosen))};
 }
 
-std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
+void appendDocumentHead(std::string& text, std::string_view nameLine)
 {
-    std::string document;
-    formKmlDocument(document, nameLine, table, first, last);
-    return document;
+    (text += kHeaderTemplate) += kLineEnd;
+    (text += nameLine) += kLineEnd;
+    (text += kStyleAndFoldersTemplate) += kLineEnd;
+    (text += kOpeningLine) += kLineEnd;
 }
 
-void formKmlDocument(std::string& document, std::string_view nameLine, const PointTable& table, std::size_t first,
-                     std::size_t last)
+std::size_t pointLinesRoom(std::size_t points)
 {
-    constexpr std::size_t kPointLineSize = 2 * kMaxCoordinateText + 6;
-    const std::size_t points = last >= first ? last - first + 1 : 0;
-    document.clear();
-    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersTemplate.size() + nameLine.size() + 160 +
-                     points * kPointLineSize);
-    (document += kHeaderTemplate) += kLineEnd;
-    (document += nameLine) += kLineEnd;
-    (document += kStyleAndFoldersTemplate) += kLineEnd;
-    (document += kOpeningLine) += kLineEnd;
-    char line[kPointLineSize];
-    for (std::size_t row = first; row <= last && points > 0; ++row) {
+    return points * (2 * kMaxCoordinateText + 1 + kPointLineEnd.size());
+}
+
+void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last)
+{
+    if (last < first) return;
+    text.reserve(text.size() + pointLinesRoom(last - first + 1));
+    char line[2 * kMaxCoordinateText + 1 + kPointLineEnd.size()];
+    for (std::size_t row = first; row <= last; ++row) {
         const auto& point = table.point(row);
         char* end = formatCoordinate(point.longitude, line);
         *end++ = ',';
         end = formatCoordinate(point.latitude, end);
-        document.append(line, end);
-        document += kPointLineEnd;
+        end = std::copy(kPointLineEnd.begin(), kPointLineEnd.end(), end);
+        text.append(line, end);
     }
-    (document += kClosingLine) += kLineEnd;
+}
+
+void appendDocumentTail(std::string& text)
+{
+    (text += kClosingLine) += kLineEnd;
+}
+
+std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
+{
+    std::string document;
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersTemplate.size() + nameLine.size() + 160 +
+                     pointLinesRoom(last >= first ? last - first + 1 : 0));
+    appendDocumentHead(document, nameLine);
+    appendPointLines(document, table, first, last);
+    appendDocumentTail(document);
+    return document;
 }
 
 namespace {
 
 class StagedDiskDocument final : public StagedDocument {
 public:
-    StagedDiskDocument(const std::filesystem::path& file, std::string_view bytes)
-        : file_(file, bytes, message::cannotCreateFile(file), message::streamWriteError())
+    explicit StagedDiskDocument(const std::filesystem::path& file)
+        : file_(file, message::cannotCreateFile(file), message::streamWriteError())
     {
     }
+    void append(std::string_view bytes) override { file_.append(bytes); }
     void commit() override { file_.commit(); }
 
 private:
@@ -138,10 +154,11 @@ private:
 
 class StagedMemoryDocument final : public StagedDocument {
 public:
-    StagedMemoryDocument(MemoryDocuments& documents, const std::filesystem::path& file, std::string_view bytes)
-        : documents_(documents), file_(file), bytes_(bytes)
+    StagedMemoryDocument(MemoryDocuments& documents, const std::filesystem::path& file)
+        : documents_(documents), file_(file)
     {
     }
+    void append(std::string_view bytes) override { bytes_.append(bytes); }
     void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
 
 private:
@@ -152,14 +169,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::path& file, std::string_view bytes)
+std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::path& file)
 {
-    return std::make_unique<StagedMemoryDocument>(*this, file, bytes);
+    return std::make_unique<StagedMemoryDocument>(*this, file);
 }
 
-std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file, std::string_view bytes)
+std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file)
 {
-    return std::make_unique<StagedDiskDocument>(file, bytes);
+    return std::make_unique<StagedDiskDocument>(file);
 }
 
 void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,

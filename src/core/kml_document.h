@@ -19,10 +19,14 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen);
 // The KML document of the rows first … last (inclusive; none when last < first)
 // of the table, named nameLine. Every line ends in CR LF.
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
-// The same document formed in `document`, in place of what it held; its room
-// is kept from one document to the next.
-void formKmlDocument(std::string& document, std::string_view nameLine, const PointTable& table, std::size_t first,
-                     std::size_t last);
+// The document in its three parts, each added at the end of `text`: the
+// head, up to and with the coordinates' opening line; the point lines of the
+// rows first … last; the tail after them.
+void appendDocumentHead(std::string& text, std::string_view nameLine);
+void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last);
+void appendDocumentTail(std::string& text);
+// The room the point lines of `points` rows can take at most.
+std::size_t pointLinesRoom(std::size_t points);
 
 // The name line of a document: the chosen name as UTF-8 text with "&", "<"
 // and ">" escaped, and U+FFFD for each byte that is not part of a UTF-8
@@ -37,31 +41,38 @@ struct DocumentPlace {
 };
 DocumentPlace documentPlace(const std::filesystem::path& chosen);
 
-// A document made ready to take its name, which nobody sees until it does.
+// A document being written, which nobody sees until it takes its name.
 class StagedDocument {
 public:
     virtual ~StagedDocument() = default;
+    // Adds bytes at the end of the document.
+    virtual void append(std::string_view bytes) = 0;
     // Gives the document its name, whole or not at all. Once only.
     virtual void commit() = 0;
 };
 
 // Where documents go: the programs write files, tests and the fuzzer keep
-// them in memory. A document is staged, then committed: stages may be made on
-// any thread, for several files at once; commits come from the run's own
-// thread, in the run's order. Both fail with "Cannot create file %s" (the
-// file) or "Stream write error".
+// them in memory. A document is staged, written, then committed: documents
+// may be staged and written on any thread, several at once; commits come
+// from the run's own thread, in the run's order. Each step fails with
+// "Cannot create file %s" (the file) or "Stream write error".
 class DocumentWriter {
 public:
     virtual ~DocumentWriter() = default;
-    virtual std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) = 0;
+    virtual std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) = 0;
     // Writes `bytes` as `file`, whole or not at all.
-    void write(const std::filesystem::path& file, std::string_view bytes) { stage(file, bytes)->commit(); }
+    void write(const std::filesystem::path& file, std::string_view bytes)
+    {
+        const auto document = stage(file);
+        document->append(bytes);
+        document->commit();
+    }
 };
 
 // Documents as files, each written whole or not at all.
 class DiskDocuments final : public DocumentWriter {
 public:
-    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override;
 };
 
 // Documents kept in memory, in the order committed: the run for tests and
@@ -69,7 +80,7 @@ public:
 class MemoryDocuments : public DocumentWriter {
 public:
     std::vector<std::pair<std::filesystem::path, std::string>> written;
-    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override;
 };
 
 // Writes the document of rows first … last at the documentPlace of the chosen name.

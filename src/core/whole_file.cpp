@@ -291,19 +291,23 @@ void nameUnnamedFile(int file, const std::filesystem::path& target, const std::s
 
 }  // namespace
 
-StagedFile::StagedFile(std::filesystem::path target, std::string_view bytes, std::string cannotCreate,
-                       std::string cannotWrite)
+StagedFile::StagedFile(std::filesystem::path target, std::string cannotCreate, std::string cannotWrite)
     : target_(std::move(target)), cannotCreate_(std::move(cannotCreate)), cannotWrite_(std::move(cannotWrite))
 {
 #ifdef O_TMPFILE
-    Descriptor file(unnamedFileBeside(target_));
-    if (file.get() >= 0) {
-        if (!writeAll(file.get(), bytes)) throw Failure(cannotWrite_);
-        unnamed_ = file.release();
+    unnamed_ = unnamedFileBeside(target_);
+#endif
+}
+
+void StagedFile::append(std::string_view bytes)
+{
+#ifndef _WIN32
+    if (unnamed_ >= 0) {
+        if (!writeAll(unnamed_, bytes)) throw Failure(cannotWrite_);
         return;
     }
 #endif
-    bytes_.assign(bytes);
+    bytes_.append(bytes);
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
@@ -335,7 +339,9 @@ void StagedFile::commit()
 void replaceFileWhole(const std::filesystem::path& target, std::string_view bytes, const std::string& cannotCreate,
                       const std::string& cannotWrite)
 {
-    StagedFile(target, bytes, cannotCreate, cannotWrite).commit();
+    StagedFile file(target, cannotCreate, cannotWrite);
+    file.append(bytes);
+    file.commit();
 }
 
 std::filesystem::path linkedFile(std::filesystem::path file)

@@ -6,27 +6,28 @@
 
 namespace kld2kml {
 
-// A file's new contents, made ready on any thread and given the target's name
-// later by `commit`: until then nobody sees them, and a stage that is never
-// committed leaves nothing behind. Where the system offers files without a
-// name (O_TMPFILE), the bytes are written at once into one in the target's
-// folder; elsewhere they are kept in memory and written at the commit.
-// A write that fails carries cannotWrite; a file that cannot be made or
-// named, cannotCreate. An existing target that is write-protected (its user
-// may not write it, nobody may, or it has the read-only attribute) is refused
-// with cannotCreate at the commit and left as it was.
+// A file's new contents, written piece by piece on any thread and given the
+// target's name later by `commit`: until then nobody sees them, and a stage
+// that is never committed leaves nothing behind. Where the system offers
+// files without a name (O_TMPFILE), the bytes go at once into one in the
+// target's folder; elsewhere they are kept in memory and written at the
+// commit. A write that fails carries cannotWrite; a file that cannot be made
+// or named, cannotCreate. An existing target that is write-protected (its
+// user may not write it, nobody may, or it has the read-only attribute) is
+// refused with cannotCreate at the commit and left as it was.
 class StagedFile {
 public:
-    StagedFile(std::filesystem::path target, std::string_view bytes, std::string cannotCreate,
-               std::string cannotWrite);
+    StagedFile(std::filesystem::path target, std::string cannotCreate, std::string cannotWrite);
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile();
 
-    // Replaces the target with the bytes, whole or not at all; on failure any
-    // earlier target stays as it was. Once only.
+    // Adds bytes at the end of the new contents.
+    void append(std::string_view bytes);
+    // Replaces the target with the contents, whole or not at all; on failure
+    // any earlier target stays as it was. Once only.
     void commit();
 
 private:

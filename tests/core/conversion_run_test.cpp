@@ -237,10 +237,10 @@ namespace {
 class RecordingDocuments final : public MemoryDocuments {
 public:
     std::filesystem::path refused;
-    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file, std::string_view bytes) override
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
     {
         if (file == refused) throw Failure(message::cannotCreateFile(file));
-        return MemoryDocuments::stage(file, bytes);
+        return MemoryDocuments::stage(file);
     }
 };
 
@@ -311,24 +311,54 @@ TrackFileBuilder sixTracks()
     return file.truncate(68 + 6 * 8044 + 44 + 20 * 8 + 3);
 }
 
+std::size_t linesEndingIn(const std::string& text, std::string_view ending)
+{
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = text.find(ending, at)) != std::string::npos; at += ending.size()) ++found;
+    return found;
+}
+
+// Two short tracks (the second declined), then one of 40,000 points, more
+// than one worker forms alone, whose last 500 lie past the end of the file.
+TrackFileBuilder aLongTrack()
+{
+    TrackFileBuilder file(3);
+    file.slot({{419000000, 143600000}, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
+    const std::size_t points = 68 + 2 * 8044 + 44;
+    for (std::uint32_t i = 0; i < 39500; ++i) {
+        file.put(points + 8 * i, 419000000 + 37 * i);
+        file.put(points + 8 * i + 4, 143600000 - 11 * i);
+    }
+    return file;
+}
+
 TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
 {
     TemporaryFolder folder;
     sixTracks().writeTo(folder / "six.cld");
+    aLongTrack().writeTo(folder / "long.cld");
     TrackWorkers workers(2);
     const std::pair<const char*, Corrections> cases[] = {
         {"defaults", {"-0.01", "-0.01"}},
         {"a correction that is no number", {"-0.01", "abc"}},
         {"a correction too large", {"1e30", "0"}},
     };
+    // A write that fails ends the run there: no document of a later track.
+    const std::pair<const char*, const char*> files[] = {
+        {"six.cld", "/out/track-4.kml"}, {"long.cld", "/out/track-3.kml"}, {"long.cld", "/out/track-1.kml"}};
     for (const auto& [what, texts] : cases) {
-        const auto plain = runOnce(folder / "six.cld", texts, nullptr);
-        EXPECT_EQ(runOnce(folder / "six.cld", texts, &workers), plain) << what;
-        // A write that fails ends the run there: no document of a later track.
-        const auto refusedPlain = runOnce(folder / "six.cld", texts, nullptr, "/out/track-4.kml");
-        const auto refused = runOnce(folder / "six.cld", texts, &workers, "/out/track-4.kml");
-        EXPECT_EQ(refused, refusedPlain) << what;
+        for (const auto& [file, refusedName] : files) {
+            const auto plain = runOnce(folder / file, texts, nullptr);
+            EXPECT_EQ(runOnce(folder / file, texts, &workers), plain) << what << ", " << file;
+            const auto refusedPlain = runOnce(folder / file, texts, nullptr, refusedName);
+            const auto refused = runOnce(folder / file, texts, &workers, refusedName);
+            EXPECT_EQ(refused, refusedPlain) << what << ", " << file << " refusing " << refusedName;
+        }
     }
+    const auto longTrack = runOnce(folder / "long.cld", {"-0.01", "-0.01"}, nullptr);
+    ASSERT_EQ(longTrack.written.size(), 2u);
+    EXPECT_EQ(longTrack.notices, std::vector<std::string>{"3:500"});
+    EXPECT_EQ(linesEndingIn(longTrack.written[1].second, ",0 \r\n"), 40000u);
     const auto plain = runOnce(folder / "six.cld", {"-0.01", "-0.01"}, nullptr, "/out/track-4.kml");
     EXPECT_EQ(plain.failure, "Cannot create file " + pathText("/out/track-4.kml"));
     ASSERT_EQ(plain.written.size(), 1u);

@@ -1,0 +1,277 @@
+// The command line's run: documents made on the workers, written by this thread in the plain run's order.
+
+#include "conversion_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace kld2kml {
+namespace {
+
+// What a worker needs for a piece of a track besides the file: a table and a
+// text, whose room is kept from one piece to the next.
+struct Scratch {
+    PointTable table;
+    std::string text;
+};
+
+// The scratches of a run: as many as there are pieces being made at once.
+class ScratchPool {
+public:
+    class Lease {
+    public:
+        Lease(ScratchPool& pool, std::unique_ptr<Scratch> scratch) : pool_(&pool), scratch_(std::move(scratch)) {}
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease()
+        {
+            if (scratch_) pool_->giveBack(std::move(scratch_));
+        }
+        Scratch& operator*() const { return *scratch_; }
+        Scratch* operator->() const { return scratch_.get(); }
+
+    private:
+        ScratchPool* pool_;
+        std::unique_ptr<Scratch> scratch_;
+    };
+
+    Lease lease()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return Lease(*this, std::make_unique<Scratch>());
+        auto scratch = std::move(free_.back());
+        free_.pop_back();
+        return Lease(*this, std::move(scratch));
+    }
+
+private:
+    void giveBack(std::unique_ptr<Scratch> scratch)
+    {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(scratch));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Scratch>> free_;
+};
+
+// What every piece of one track's document is made with.
+struct TrackWork {
+    const FileImage& image;
+    ScratchPool& scratches;
+    Corrections corrections;
+    char separator;
+};
+
+// A long track's points go in pieces, which idle workers form side by side
+// with the track's own.
+constexpr unsigned kPiecePoints = 16384;
+
+// A piece of a track, formed by whichever worker takes it first: the track's
+// own, or one with nothing else to do.
+struct Piece {
+    TrackSlot points;
+    bool last = false;  // the document's tail follows its lines
+    std::atomic<bool> taken{false};
+    std::promise<void> formed;
+    std::future<void> ready = formed.get_future();  // while another worker forms it
+    std::optional<ScratchPool::Lease> lines;        // its lines, when formed ahead of their turn
+};
+
+// Converts a piece's points into the scratch's table and adds their lines
+// (and the tail, after the last piece) to its text.
+void formPiece(const TrackWork& work, const Piece& piece, Scratch& scratch)
+{
+    scratch.table.reset();
+    convertTrack(work.image, piece.points, scratch.table, work.corrections, work.separator);
+    appendPointLines(scratch.text, scratch.table, 1, piece.points.points);
+    if (piece.last) appendDocumentTail(scratch.text);
+}
+
+// Makes the document of one track: converts its points, forms its text and
+// writes it, piece by piece, into a staged document.
+std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track,
+                                             const DocumentPlace& place, DocumentWriter& documents,
+                                             TrackWorkers& workers)
+{
+    const unsigned count = (track.points + kPiecePoints - 1) / kPiecePoints;
+    const auto pieces = std::make_shared<std::vector<Piece>>(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned first = i * kPiecePoints;
+        (*pieces)[i].points = {track.number, std::min(kPiecePoints, track.points - first),
+                               track.firstPoint + 8 * std::uint64_t{first}, 0};
+        (*pieces)[i].last = i + 1 == count;
+    }
+
+    const auto own = work.scratches.lease();
+    Scratch& mine = *own;
+    // The first piece before any is offered: corrections that fail, fail here.
+    Piece& first = pieces->front();
+    first.taken = true;
+    first.ready = {};
+    mine.text.clear();
+    appendDocumentHead(mine.text, place.nameLine);
+    formPiece(work, first, mine);
+    for (unsigned i = 1; i < count; ++i) {
+        workers.submit([pieces, i, work] {
+            Piece& piece = (*pieces)[i];
+            if (piece.taken.exchange(true)) return;
+            try {
+                auto lines = work.scratches.lease();
+                lines->text.clear();
+                formPiece(work, piece, *lines);
+                piece.lines.emplace(std::move(lines));
+                piece.formed.set_value();
+            } catch (...) {
+                piece.formed.set_exception(std::current_exception());
+            }
+        });
+    }
+    // However this ends, no piece is taken from here on, and those being
+    // formed elsewhere are waited for: they use the file and the scratches.
+    struct Settle {
+        std::vector<Piece>& pieces;
+        ~Settle()
+        {
+            for (auto& piece : pieces) {
+                if (!piece.taken.exchange(true)) continue;
+                if (piece.ready.valid()) piece.ready.wait();
+                piece.lines.reset();
+            }
+        }
+    } settle{*pieces};
+
+    auto document = documents.stage(place.file);
+    document->append(mine.text);
+    // The pieces go into the document in order. While the next is still
+    // being formed elsewhere, this worker forms the last piece nobody has
+    // taken yet, rather than wait.
+    const auto formedElsewhereAndPending = [](Piece& piece) {
+        return piece.ready.valid() && piece.ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    std::size_t untaken = count;  // the pieces from here on are taken
+    for (unsigned i = 1; i < count; ++i) {
+        Piece& piece = (*pieces)[i];
+        if (!piece.taken.exchange(true)) {
+            piece.ready = {};
+            mine.text.clear();
+            formPiece(work, piece, mine);
+            document->append(mine.text);
+            continue;
+        }
+        while (formedElsewhereAndPending(piece) && untaken > i + 1) {
+            Piece& later = (*pieces)[--untaken];
+            if (later.taken.exchange(true)) continue;
+            later.ready = {};
+            auto lines = work.scratches.lease();
+            lines->text.clear();
+            formPiece(work, later, *lines);
+            later.lines.emplace(std::move(lines));
+        }
+        if (piece.ready.valid()) piece.ready.get();
+        document->append(piece.lines.value()->text);
+        piece.lines.reset();
+    }
+    return document;
+}
+
+// A track handed to the workers: where its document goes (none when the host
+// declined), the corrections it is made with, and its staged document to come.
+struct Handed {
+    std::optional<DocumentPlace> place;
+    Corrections corrections;
+    char separator;
+    std::future<std::unique_ptr<StagedDocument>> staged;
+};
+
+// Drops the staged documents of tracks handed over, once their workers are done.
+void letGo(std::deque<Handed>& handed)
+{
+    for (auto& track : handed) {
+        if (!track.staged.valid()) continue;
+        try {
+            track.staged.get();
+        } catch (...) {
+            // A track let go has nothing to say.
+        }
+    }
+    handed.clear();
+}
+
+}  // namespace
+
+void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
+{
+    const auto opened = openTrackFile(host);
+    if (!opened) return;
+    const FileImage& image = opened->image;
+    const std::vector<TrackSlot>& tracks = opened->tracks;
+    ScratchPool scratches;
+
+    std::deque<Handed> handed;
+    // The workers read the image and the scratches: whatever ends this run
+    // waits for them first.
+    struct WaitForWorkers {
+        std::deque<Handed>& handed;
+        ~WaitForWorkers()
+        {
+            for (auto& track : handed)
+                if (track.staged.valid()) track.staged.wait();
+        }
+    } waitForWorkers{handed};
+
+    std::size_t next = 0;
+    // Tracks go to the workers a few ahead of the one being written, so that
+    // no thread waits on another: at least one more than there are workers,
+    // more while their points stay few (short tracks are quick to hand over
+    // and their documents small), never past a bound on the points in flight.
+    constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
+    const std::size_t fewest = workers.size() + 1;
+    const std::size_t most = 4 * workers.size() + 1;
+    std::size_t pointsInFlight = 0;
+    const auto roomFor = [&](const TrackSlot& track) {
+        return handed.size() < fewest || (handed.size() < most && pointsInFlight + track.points <= kPointsInFlight);
+    };
+    const auto handOver = [&] {
+        const TrackSlot& track = tracks[next++];
+        pointsInFlight += track.points;
+        Handed item;
+        if (const auto chosen = host.chooseDocumentName(track.number)) item.place = documentPlace(*chosen);
+        item.corrections = host.corrections();
+        item.separator = host.decimalSeparator();
+        if (item.place) {
+            item.staged = workers.submit(
+                [work = TrackWork{image, scratches, item.corrections, item.separator}, track, place = *item.place,
+                 &documents, &workers] { return makeDocument(work, track, place, documents, workers); });
+        }
+        handed.push_back(std::move(item));
+    };
+    for (std::size_t current = 0; current < tracks.size(); ++current) {
+        while (next < tracks.size() && roomFor(tracks[next])) handOver();
+        const TrackSlot& track = tracks[current];
+        announceTrack(host, track);
+        Handed item = std::move(handed.front());
+        handed.pop_front();
+        pointsInFlight -= track.points;
+        if (!item.place) continue;
+        try {
+            item.staged.get()->commit();
+        } catch (...) {
+            // Made again alone, as the plain run makes it, once the tracks
+            // after it are let go: they may hold the room it needed.
+            letGo(handed);
+            pointsInFlight = 0;
+            next = current + 1;
+            PointTable table;
+            convertTrack(image, track, table, item.corrections, item.separator);
+            documents.write(item.place->file, kmlDocument(item.place->nameLine, table, 1, track.points));
+        }
+    }
+}
+
+}  // namespace kld2kml
