@@ -6,6 +6,7 @@
 #include "whole_file.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kld2kml {
 namespace {
@@ -110,15 +111,23 @@ void appendPointLines(std::string& text, const PointTable& table, std::size_t fi
 {
     if (last < first) return;
     text.reserve(text.size() + pointLinesRoom(last - first + 1));
-    char line[2 * kMaxCoordinateText + 1 + kPointLineEnd.size()];
+    // Lines are formed in a block on the stack and added a block at a time:
+    // adding each line by itself would cost more than forming it.
+    constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 1 + kPointLineEnd.size();
+    char block[4096];
+    char* end = block;
     for (std::size_t row = first; row <= last; ++row) {
+        if (end + kLineRoom > std::end(block)) {
+            text.append(block, end);
+            end = block;
+        }
         const auto& point = table.point(row);
-        char* end = formatCoordinate(point.longitude, line);
+        end = formatCoordinate(point.longitude, end);
         *end++ = ',';
         end = formatCoordinate(point.latitude, end);
         end = std::copy(kPointLineEnd.begin(), kPointLineEnd.end(), end);
-        text.append(line, end);
     }
+    text.append(block, end);
 }
 
 void appendDocumentTail(std::string& text)

@@ -180,24 +180,46 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
     return document;
 }
 
-// A track handed to the workers: where its document goes (none when the host
-// declined), the corrections it is made with, and its staged document to come.
-struct Handed {
+// A track as it is handed to the workers: where its document goes (none when
+// the host declined), and the corrections it is made with.
+struct TrackOrder {
+    const TrackSlot* track;
     std::optional<DocumentPlace> place;
     Corrections corrections;
     char separator;
-    std::future<std::unique_ptr<StagedDocument>> staged;
 };
 
-// Drops the staged documents of tracks handed over, once their workers are done.
-void letGo(std::deque<Handed>& handed)
+// What a job made of its tracks' orders: a staged document for each (none
+// for a declined one) up to the first that failed, and that failure.
+struct Made {
+    std::vector<std::unique_ptr<StagedDocument>> documents;
+    std::exception_ptr failure;
+};
+
+// Tracks handed to the workers as one job: short tracks go several to a job,
+// so that handing them over costs little beside making them.
+struct Batch {
+    std::size_t first;  // the index of its first track in the run
+    std::vector<TrackOrder> orders;
+    std::size_t points = 0;
+    std::future<Made> future;
+    std::optional<Made> made;
+    Made& result()
+    {
+        if (!made) made = future.get();
+        return *made;
+    }
+};
+
+// Drops the staged documents of the batches handed over, here and now, once
+// their workers are done.
+void letGo(std::deque<Batch>& handed)
 {
-    for (auto& track : handed) {
-        if (!track.staged.valid()) continue;
+    for (auto& batch : handed) {
         try {
-            track.staged.get();
+            if (batch.future.valid()) batch.result();
         } catch (...) {
-            // A track let go has nothing to say.
+            // A batch let go has nothing to say.
         }
     }
     handed.clear();
@@ -213,63 +235,85 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     const std::vector<TrackSlot>& tracks = opened->tracks;
     ScratchPool scratches;
 
-    std::deque<Handed> handed;
+    std::deque<Batch> handed;
     // The workers read the image and the scratches: whatever ends this run
     // waits for them first.
     struct WaitForWorkers {
-        std::deque<Handed>& handed;
+        std::deque<Batch>& handed;
         ~WaitForWorkers()
         {
-            for (auto& track : handed)
-                if (track.staged.valid()) track.staged.wait();
+            for (auto& batch : handed)
+                if (batch.future.valid()) batch.future.wait();
         }
     } waitForWorkers{handed};
 
     std::size_t next = 0;
-    // Tracks go to the workers a few ahead of the one being written, so that
+    // Batches go to the workers a few ahead of the one being written, so that
     // no thread waits on another: at least one more than there are workers,
-    // more while their points stay few (short tracks are quick to hand over
-    // and their documents small), never past a bound on the points in flight.
+    // more while their points stay few, never past a bound on the points in
+    // flight. A batch gathers tracks up to a piece's worth of points.
     constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
     const std::size_t fewest = workers.size() + 1;
     const std::size_t most = 4 * workers.size() + 1;
     std::size_t pointsInFlight = 0;
-    const auto roomFor = [&](const TrackSlot& track) {
-        return handed.size() < fewest || (handed.size() < most && pointsInFlight + track.points <= kPointsInFlight);
+    const auto roomForMore = [&] {
+        return handed.size() < fewest || (handed.size() < most && pointsInFlight + kPiecePoints <= kPointsInFlight);
     };
     const auto handOver = [&] {
-        const TrackSlot& track = tracks[next++];
-        pointsInFlight += track.points;
-        Handed item;
-        if (const auto chosen = host.chooseDocumentName(track.number)) item.place = documentPlace(*chosen);
-        item.corrections = host.corrections();
-        item.separator = host.decimalSeparator();
-        if (item.place) {
-            item.staged = workers.submit(
-                [work = TrackWork{image, scratches, item.corrections, item.separator}, track, place = *item.place,
-                 &documents, &workers] { return makeDocument(work, track, place, documents, workers); });
+        Batch batch{next, {}};
+        while (next < tracks.size() && (batch.orders.empty() || batch.points + tracks[next].points <= kPiecePoints)) {
+            const TrackSlot& track = tracks[next++];
+            TrackOrder order{&track, std::nullopt, {}, 0};
+            if (const auto chosen = host.chooseDocumentName(track.number)) order.place = documentPlace(*chosen);
+            order.corrections = host.corrections();
+            order.separator = host.decimalSeparator();
+            batch.points += track.points;
+            batch.orders.push_back(std::move(order));
         }
-        handed.push_back(std::move(item));
+        pointsInFlight += batch.points;
+        batch.future = workers.submit([&image, &scratches, &documents, &workers, orders = batch.orders] {
+            Made made;
+            try {
+                for (const auto& order : orders) {
+                    made.documents.push_back(
+                        order.place ? makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                                                   *order.track, *order.place, documents, workers)
+                                    : nullptr);
+                }
+            } catch (...) {
+                made.failure = std::current_exception();
+            }
+            return made;
+        });
+        handed.push_back(std::move(batch));
     };
     for (std::size_t current = 0; current < tracks.size(); ++current) {
-        while (next < tracks.size() && roomFor(tracks[next])) handOver();
+        while (next < tracks.size() && roomForMore()) handOver();
+        Batch& batch = handed.front();
+        const std::size_t at = current - batch.first;
         const TrackSlot& track = tracks[current];
         announceTrack(host, track);
-        Handed item = std::move(handed.front());
-        handed.pop_front();
-        pointsInFlight -= track.points;
-        if (!item.place) continue;
-        try {
-            item.staged.get()->commit();
-        } catch (...) {
-            // Made again alone, as the plain run makes it, once the tracks
-            // after it are let go: they may hold the room it needed.
-            letGo(handed);
-            pointsInFlight = 0;
-            next = current + 1;
-            PointTable table;
-            convertTrack(image, track, table, item.corrections, item.separator);
-            documents.write(item.place->file, kmlDocument(item.place->nameLine, table, 1, track.points));
+        if (batch.orders[at].place) {
+            Made& made = batch.result();
+            try {
+                if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+                made.documents[at]->commit();
+            } catch (...) {
+                // Made again alone, as the plain run makes it, once the tracks
+                // after it are let go: they may hold the room it needed.
+                const TrackOrder order = batch.orders[at];
+                letGo(handed);
+                pointsInFlight = 0;
+                next = current + 1;
+                PointTable table;
+                convertTrack(image, track, table, order.corrections, order.separator);
+                documents.write(order.place->file, kmlDocument(order.place->nameLine, table, 1, track.points));
+                continue;
+            }
+        }
+        if (at + 1 == batch.orders.size()) {
+            pointsInFlight -= batch.points;
+            handed.pop_front();
         }
     }
 }

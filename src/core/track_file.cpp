@@ -1,5 +1,6 @@
 #include "track_file.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/mman.h>
 #endif
 
 #include "failure.h"
@@ -17,12 +20,22 @@ namespace kld2kml {
 
 namespace {
 
-std::vector<std::byte> bytesOfSize(std::uint64_t size)
+// Room for a file of `size` bytes, its contents left to the read.
+FileImage::Bytes bytesOfSize(std::uint64_t size)
 {
-    std::vector<std::byte> bytes;
+    FileImage::Bytes bytes;
     try {
         if (size > bytes.max_size()) throw std::length_error("file size");
         bytes.resize(static_cast<std::size_t>(size));
+#ifdef MADV_HUGEPAGE
+        // Large pages where the system gives them on request: a large file
+        // then takes a few page faults in place of one per 4 KiB.
+        const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+        const std::uintptr_t page = 4096;
+        const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+        if (bytes.size() >= (std::size_t{2} << 20) && first < start + bytes.size())
+            ::madvise(reinterpret_cast<void*>(first), start + bytes.size() - first, MADV_HUGEPAGE);
+#endif
     } catch (const std::bad_alloc&) {
         throw Failure(message::outOfMemory());
     } catch (const std::length_error&) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace kld2kml {
@@ -21,6 +24,33 @@ inline constexpr std::uint64_t kTrackHeaderSize = 40;
 inline constexpr std::uint64_t kSlotOffset(std::uint64_t track) { return kHeaderSize + (track - 1) * kSlotSize; }
 }  // namespace track_file
 
+// An allocator that leaves the bytes it makes room for as they come: a file's
+// bytes are read over them at once, and zeroing them first would cost a pass
+// over the memory.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* place, Arguments&&... arguments)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
 // A whole file in memory. A word is read from any offset: bytes at or past
 // the end count as zero, so a short file reads as if padded with zeros.
 class FileImage {
@@ -28,7 +58,8 @@ public:
     // Loads the file whole. Fails with "Cannot open file %s" (the full path)
     // or, when it does not fit in memory, "Out of memory while expanding memory stream".
     static FileImage load(const std::filesystem::path& file);
-    explicit FileImage(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
+    using Bytes = std::vector<std::byte, UninitializedAllocator<std::byte>>;
+    explicit FileImage(Bytes bytes) : bytes_(std::move(bytes)) {}
 
     std::uint64_t size() const { return bytes_.size(); }
     // The little-endian 32-bit word at `offset`, read into a zeroed buffer:
@@ -47,7 +78,7 @@ public:
     }
 
 private:
-    std::vector<std::byte> bytes_;
+    Bytes bytes_;
 };
 
 }  // namespace kld2kml

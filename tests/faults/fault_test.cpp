@@ -265,7 +265,7 @@ class Interrupted : public Faults, public testing::WithParamInterface<Interrupti
 
 TEST_P(Interrupted, ACommandLineRunLeavesNoTemporaryFilesAndNoPartialDocuments)
 {
-    constexpr int kTracks = 60;
+    constexpr int kTracks = 100;
     constexpr std::uint32_t kPoints = 65535;
     writeTracks(input, kTracks, kPoints);
     const std::string earlier = "earlier\r\n";
@@ -284,7 +284,7 @@ TEST_P(Interrupted, ACommandLineRunLeavesNoTemporaryFilesAndNoPartialDocuments)
         const auto found = names(out);
         return std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.front() == '.'; });
     };
-    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
     while (!temporaryShows() && std::chrono::steady_clock::now() < watchUntil) {
     }
     ::kill(child, GetParam().signal);
