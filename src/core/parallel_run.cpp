@@ -199,7 +199,7 @@ struct Made {
 // Tracks handed to the workers as one job: short tracks go several to a job,
 // so that handing them over costs little beside making them.
 struct Batch {
-    std::size_t first;  // the index of its first track in the run
+    std::size_t first = 0;  // the index of its first track in the run
     std::vector<TrackOrder> orders;
     std::size_t points = 0;
     std::future<Made> future;
@@ -260,7 +260,8 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         return handed.size() < fewest || (handed.size() < most && pointsInFlight + kPiecePoints <= kPointsInFlight);
     };
     const auto handOver = [&] {
-        Batch batch{next, {}};
+        Batch batch;
+        batch.first = next;
         while (next < tracks.size() && (batch.orders.empty() || batch.points + tracks[next].points <= kPiecePoints)) {
             const TrackSlot& track = tracks[next++];
             TrackOrder order{&track, std::nullopt, {}, 0};

@@ -192,7 +192,7 @@ Contents contentsOf(const std::filesystem::path& file)
     std::string bytes = read.str();
     if (bytes.empty() && std::filesystem::is_directory(file, error)) return contents;
     contents.state = ProfileFile::State::Read;
-    for (const auto [mark, encoding] : {std::pair{kUtf16LittleEndianMark, Encoding::Utf16LittleEndian},
+    for (const auto& [mark, encoding] : {std::pair{kUtf16LittleEndianMark, Encoding::Utf16LittleEndian},
                                         std::pair{kUtf16BigEndianMark, Encoding::Utf16BigEndian}}) {
         if (!bytes.starts_with(mark)) continue;
         contents.encoding = encoding;
