@@ -56,7 +56,7 @@ std::optional<OpenedTrackFile> openTrackFile(RunHost& host)
 {
     const auto file = host.chooseTrackFile();
     if (!file) return std::nullopt;
-    FileImage image = FileImage::load(*file);
+    FileImage image = host.loadTrackFile(*file);
     host.clearLog();
     const auto trackCount = trackCountOf(image);
     host.appendLog(trackCountLine(trackCount));

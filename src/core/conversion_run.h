@@ -21,6 +21,8 @@ public:
     virtual ~RunHost() = default;
     // The track file to convert; nullopt when the user cancels.
     virtual std::optional<std::filesystem::path> chooseTrackFile() = 0;
+    // The chosen track file, loaded whole; the fuzzer gives its bytes from memory.
+    virtual FileImage loadTrackFile(const std::filesystem::path& file) { return FileImage::load(file); }
     // Where track number `track` (its slot number) goes; nullopt when the user
     // cancels, and the run goes on with the next track.
     virtual std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) = 0;

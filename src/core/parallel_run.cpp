@@ -251,8 +251,10 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     // Batches go to the workers a few ahead of the one being written, so that
     // no thread waits on another: at least one more than there are workers,
     // more while their points stay few, never past a bound on the points in
-    // flight. A batch gathers tracks up to a piece's worth of points.
+    // flight. A batch gathers tracks up to a piece's worth of points, and no
+    // more than a few dozen: each staged document holds a file open.
     constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
+    constexpr std::size_t kBatchTracks = 32;
     const std::size_t fewest = workers.size() + 1;
     const std::size_t most = 4 * workers.size() + 1;
     std::size_t pointsInFlight = 0;
@@ -262,7 +264,8 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
     const auto handOver = [&] {
         Batch batch;
         batch.first = next;
-        while (next < tracks.size() && (batch.orders.empty() || batch.points + tracks[next].points <= kPiecePoints)) {
+        while (next < tracks.size() && batch.orders.size() < kBatchTracks &&
+               (batch.orders.empty() || batch.points + tracks[next].points <= kPiecePoints)) {
             const TrackSlot& track = tracks[next++];
             TrackOrder order{&track, std::nullopt, {}, 0};
             if (const auto chosen = host.chooseDocumentName(track.number)) order.place = documentPlace(*chosen);

@@ -10,7 +10,6 @@
 // complete; a failure is one of the conversion's own.
 
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +31,14 @@ public:
     std::vector<std::string> log;
     std::vector<std::size_t> accepted;
 
+    std::string_view trackBytes;
+
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    FileImage loadTrackFile(const std::filesystem::path&) override
+    {
+        const auto* bytes = reinterpret_cast<const std::byte*>(trackBytes.data());
+        return FileImage(FileImage::Bytes(bytes, bytes + trackBytes.size()));
+    }
     std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
     {
         if (!(answers >> (track % 8) & 1)) return std::nullopt;
@@ -70,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t slot = 68; slot + 2 <= bytes.size(); slot += 8044) bytes[slot + 1] = static_cast<char>(bytes[slot + 1] & 0x03);
     const std::string_view file = bytes;
     host.trackFile = fuzz::workFolder() / "input.cld";
-    fuzz::writeFile(host.trackFile, file);
+    host.trackBytes = file;
 
     PointTable table;
     MemoryDocuments documents;
