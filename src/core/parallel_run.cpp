@@ -204,8 +204,11 @@ struct Batch {
     std::size_t points = 0;
     std::future<Made> future;
     std::optional<Made> made;
-    Made& result()
+    // What the job made; `workers` get help with their jobs while it is not ready.
+    Made& result(TrackWorkers& workers)
     {
+        while (!made && future.wait_for(std::chrono::seconds(0)) != std::future_status::ready && workers.runOne()) {
+        }
         if (!made) made = future.get();
         return *made;
     }
@@ -213,11 +216,11 @@ struct Batch {
 
 // Drops the staged documents of the batches handed over, here and now, once
 // their workers are done.
-void letGo(std::deque<Batch>& handed)
+void letGo(std::deque<Batch>& handed, TrackWorkers& workers)
 {
     for (auto& batch : handed) {
         try {
-            if (batch.future.valid()) batch.result();
+            if (batch.future.valid()) batch.result(workers);
         } catch (...) {
             // A batch let go has nothing to say.
         }
@@ -298,7 +301,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         const TrackSlot& track = tracks[current];
         announceTrack(host, track);
         if (batch.orders[at].place) {
-            Made& made = batch.result();
+            Made& made = batch.result(workers);
             try {
                 if (at >= made.documents.size()) std::rethrow_exception(made.failure);
                 made.documents[at]->commit();
@@ -306,7 +309,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
                 // Made again alone, as the plain run makes it, once the tracks
                 // after it are let go: they may hold the room it needed.
                 const TrackOrder order = batch.orders[at];
-                letGo(handed);
+                letGo(handed, workers);
                 pointsInFlight = 0;
                 next = current + 1;
                 PointTable table;
