@@ -204,11 +204,8 @@ struct Batch {
     std::size_t points = 0;
     std::future<Made> future;
     std::optional<Made> made;
-    // What the job made; `workers` get help with their jobs while it is not ready.
-    Made& result(TrackWorkers& workers)
+    Made& result()
     {
-        while (!made && future.wait_for(std::chrono::seconds(0)) != std::future_status::ready && workers.runOne()) {
-        }
         if (!made) made = future.get();
         return *made;
     }
@@ -216,11 +213,11 @@ struct Batch {
 
 // Drops the staged documents of the batches handed over, here and now, once
 // their workers are done.
-void letGo(std::deque<Batch>& handed, TrackWorkers& workers)
+void letGo(std::deque<Batch>& handed)
 {
     for (auto& batch : handed) {
         try {
-            if (batch.future.valid()) batch.result(workers);
+            if (batch.future.valid()) batch.result();
         } catch (...) {
             // A batch let go has nothing to say.
         }
@@ -301,7 +298,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         const TrackSlot& track = tracks[current];
         announceTrack(host, track);
         if (batch.orders[at].place) {
-            Made& made = batch.result(workers);
+            Made& made = batch.result();
             try {
                 if (at >= made.documents.size()) std::rethrow_exception(made.failure);
                 made.documents[at]->commit();
@@ -309,7 +306,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
                 // Made again alone, as the plain run makes it, once the tracks
                 // after it are let go: they may hold the room it needed.
                 const TrackOrder order = batch.orders[at];
-                letGo(handed, workers);
+                letGo(handed);
                 pointsInFlight = 0;
                 next = current + 1;
                 PointTable table;

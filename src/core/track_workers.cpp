@@ -46,19 +46,6 @@ void TrackWorkers::post(std::function<void()> job)
     wake_.notify_one();
 }
 
-bool TrackWorkers::runOne()
-{
-    std::function<void()> task;
-    {
-        const std::lock_guard lock(mutex_);
-        if (jobs_.empty()) return false;
-        task = std::move(jobs_.front());
-        jobs_.pop_front();
-    }
-    task();
-    return true;
-}
-
 void TrackWorkers::work()
 {
     for (;;) {

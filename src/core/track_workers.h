@@ -36,11 +36,6 @@ public:
         return result;
     }
 
-    // Runs one job that no worker has taken yet on the calling thread;
-    // false when there is none. A thread that waits for a job's result can
-    // help in the meantime rather than sleep.
-    bool runOne();
-
 private:
     void post(std::function<void()> job);
     void work();
