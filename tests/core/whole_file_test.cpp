@@ -58,6 +58,40 @@ TEST(ReplaceFileWhole, AReadOnlyTargetIsRefusedAndLeftAsItWas)
     std::filesystem::permissions(target, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
+StagedFile staged(const std::filesystem::path& target)
+{
+    return StagedFile(target, message::cannotCreateFile(target), message::streamWriteError());
+}
+
+TEST(StagedFile, IsSeenOnlyOnceCommittedAndLeavesNothingWhenDropped)
+{
+    TemporaryFolder folder;
+    const auto target = folder / "day1.kml";
+    {
+        auto file = staged(target);
+        file.append("first ");
+        file.append("piece, second piece");
+        EXPECT_TRUE(folder.names().empty());
+        file.commit();
+    }
+    EXPECT_EQ(contentsOf(target), "first piece, second piece");
+    {
+        // Written while the earlier one stays as it was, then dropped.
+        auto file = staged(target);
+        file.append("later");
+        EXPECT_EQ(contentsOf(target), "first piece, second piece");
+        auto other = staged(folder / "day2.kml");
+        other.append("never named");
+    }
+    EXPECT_EQ(contentsOf(target), "first piece, second piece");
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
+    auto file = staged(target);
+    file.append("replaced");
+    file.commit();
+    EXPECT_EQ(contentsOf(target), "replaced");
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
+}
+
 #ifdef _WIN32
 // A viewer holding the document open, sharing it with nobody.
 class HeldOpen {
