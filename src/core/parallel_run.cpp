@@ -279,10 +279,17 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
             Made made;
             try {
                 for (const auto& order : orders) {
-                    made.documents.push_back(
-                        order.place ? makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
-                                                   *order.track, *order.place, documents, workers)
-                                    : nullptr);
+                    if (order.place) {
+                        made.documents.push_back(
+                            makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                                         *order.track, *order.place, documents, workers));
+                        continue;
+                    }
+                    // A declined track is still converted, and corrections
+                    // that fail, fail there; only its document is not made.
+                    correctionDegrees(order.corrections.ns, order.separator);
+                    correctionDegrees(order.corrections.we, order.separator);
+                    made.documents.push_back(nullptr);
                 }
             } catch (...) {
                 made.failure = std::current_exception();
@@ -297,23 +304,22 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
         const std::size_t at = current - batch.first;
         const TrackSlot& track = tracks[current];
         announceTrack(host, track);
-        if (batch.orders[at].place) {
-            Made& made = batch.result();
-            try {
-                if (at >= made.documents.size()) std::rethrow_exception(made.failure);
-                made.documents[at]->commit();
-            } catch (...) {
-                // Made again alone, as the plain run makes it, once the tracks
-                // after it are let go: they may hold the room it needed.
-                const TrackOrder order = batch.orders[at];
-                letGo(handed);
-                pointsInFlight = 0;
-                next = current + 1;
-                PointTable table;
-                convertTrack(image, track, table, order.corrections, order.separator);
+        Made& made = batch.result();
+        try {
+            if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+            if (made.documents[at]) made.documents[at]->commit();
+        } catch (...) {
+            // Made again alone, as the plain run makes it, once the tracks
+            // after it are let go: they may hold the room it needed.
+            const TrackOrder order = batch.orders[at];
+            letGo(handed);
+            pointsInFlight = 0;
+            next = current + 1;
+            PointTable table;
+            convertTrack(image, track, table, order.corrections, order.separator);
+            if (order.place)
                 documents.write(order.place->file, kmlDocument(order.place->nameLine, table, 1, track.points));
-                continue;
-            }
+            continue;
         }
         if (at + 1 == batch.orders.size()) {
             pointsInFlight -= batch.points;

@@ -253,9 +253,11 @@ public:
     std::vector<std::string> notices;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::size_t declined = 2;
+
     std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
     {
-        if (track == 2) return std::nullopt;  // declined: the run goes on
+        if (track == declined) return std::nullopt;  // the run goes on
         return "/out/track-" + std::to_string(track);
     }
     void clearLog() override { log.clear(); }
@@ -277,9 +279,10 @@ struct Outcome {
 };
 
 Outcome runOnce(const std::filesystem::path& file, const Corrections& texts, TrackWorkers* workers,
-                const std::filesystem::path& refused = {})
+                const std::filesystem::path& refused = {}, std::size_t declined = 2)
 {
     NamingHost host;
+    host.declined = declined;
     host.trackFile = file;
     host.texts = texts;
     RecordingDocuments documents;
@@ -344,14 +347,22 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
         {"a correction too large", {"1e30", "0"}},
     };
     // A write that fails ends the run there: no document of a later track.
-    const std::pair<const char*, const char*> files[] = {
-        {"six.cld", "/out/track-4.kml"}, {"long.cld", "/out/track-3.kml"}, {"long.cld", "/out/track-1.kml"}};
+    // A declined track is still converted: corrections that fail, fail there.
+    struct File {
+        const char* name;
+        const char* refused;
+        std::size_t declined;
+    };
+    const File files[] = {{"six.cld", "/out/track-4.kml", 2},
+                          {"six.cld", "/out/track-5.kml", 1},
+                          {"long.cld", "/out/track-3.kml", 2},
+                          {"long.cld", "/out/track-1.kml", 2}};
     for (const auto& [what, texts] : cases) {
-        for (const auto& [file, refusedName] : files) {
-            const auto plain = runOnce(folder / file, texts, nullptr);
-            EXPECT_EQ(runOnce(folder / file, texts, &workers), plain) << what << ", " << file;
-            const auto refusedPlain = runOnce(folder / file, texts, nullptr, refusedName);
-            const auto refused = runOnce(folder / file, texts, &workers, refusedName);
+        for (const auto& [file, refusedName, declined] : files) {
+            const auto plain = runOnce(folder / file, texts, nullptr, {}, declined);
+            EXPECT_EQ(runOnce(folder / file, texts, &workers, {}, declined), plain) << what << ", " << file;
+            const auto refusedPlain = runOnce(folder / file, texts, nullptr, refusedName, declined);
+            const auto refused = runOnce(folder / file, texts, &workers, refusedName, declined);
             EXPECT_EQ(refused, refusedPlain) << what << ", " << file << " refusing " << refusedName;
         }
     }

@@ -1,8 +1,6 @@
 // The whole conversion run on arbitrary track-file bytes and correction texts,
-// with a host that accepts or cancels each save dialog as the input says.
-// Input: flags byte (bit 0: ',' as the separator), answers byte (bit k % 8
-// accepts the dialog of track k), N,S text, W,E text (each a length byte and
-// its bytes), then the track file.
+// with a host that accepts or cancels each save dialog as the input says
+// (the input: see run_input.h).
 //
 // Checks: the first log line is the track count; every further line is a
 // point count of a track in slot order; the table holds exactly the points
@@ -17,39 +15,11 @@
 #include "conversion_run.h"
 #include "failure.h"
 #include "fuzz_support.h"
+#include "run_input.h"
 
 namespace {
 
 using namespace kld2kml;
-
-class FuzzHost final : public RunHost {
-public:
-    std::filesystem::path trackFile;
-    std::uint8_t answers = 0;
-    Corrections texts;
-    char separator = '.';
-    std::vector<std::string> log;
-    std::vector<std::size_t> accepted;
-
-    std::string_view trackBytes;
-
-    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
-    FileImage loadTrackFile(const std::filesystem::path&) override
-    {
-        const auto* bytes = reinterpret_cast<const std::byte*>(trackBytes.data());
-        return FileImage(FileImage::Bytes(bytes, bytes + trackBytes.size()));
-    }
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
-    {
-        if (!(answers >> (track % 8) & 1)) return std::nullopt;
-        accepted.push_back(track);
-        return fuzz::workFolder() / ("track-" + std::to_string(track));
-    }
-    void clearLog() override { log.clear(); }
-    void appendLog(std::string_view line) override { log.emplace_back(line); }
-    const Corrections& corrections() override { return texts; }
-    char decimalSeparator() override { return separator; }
-};
 
 std::size_t count(const std::string& text, std::string_view what)
 {
@@ -62,21 +32,9 @@ std::size_t count(const std::string& text, std::string_view what)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fuzz::Input input(data, size);
-    FuzzHost host;
-    host.separator = (input.byte() & 1) ? ',' : '.';
-    host.answers = input.byte();
-    host.texts.ns = input.text(24);
-    host.texts.we = input.text(24);
-    // Every slot's count is cut to at most 1023 points (above a slot's room of
-    // 1000, so reading on into the next slot stays reachable): the run treats
-    // every count alike, and counts of tens of thousands of points, which the
-    // fuzzer finds at once, would spend its time converting zeros past the end.
-    std::string bytes(input.rest());
-    for (std::size_t slot = 68; slot + 2 <= bytes.size(); slot += 8044) bytes[slot + 1] = static_cast<char>(bytes[slot + 1] & 0x03);
-    const std::string_view file = bytes;
-    host.trackFile = fuzz::workFolder() / "input.cld";
-    host.trackBytes = file;
+    const auto run = fuzz::readRunInput(data, size);
+    auto host = run.host();
+    const std::string_view file = run.trackFile;
 
     PointTable table;
     MemoryDocuments documents;
@@ -129,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!document.ends_with("</Document></kml>\r\n") || count(document, ",0 \r\n") != points)
             fuzz::fail("document of track " + std::to_string(track));
     }
+
     return 0;
 }

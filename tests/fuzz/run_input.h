@@ -1,0 +1,87 @@
+#pragma once
+
+// The run's fuzz input and the host that answers from it, for the targets
+// that run the conversion.
+// Input: flags byte (bit 0: ',' as the separator), answers byte (bit k % 8
+// accepts the dialog of track k), N,S text, W,E text (each a length byte and
+// its bytes), then the track file.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_run.h"
+#include "fuzz_support.h"
+
+namespace kld2kml::fuzz {
+
+class FuzzHost final : public RunHost {
+public:
+    std::filesystem::path trackFile;
+    std::string_view trackBytes;
+    std::uint8_t answers = 0;
+    Corrections texts;
+    char separator = '.';
+    std::vector<std::string> log;
+    std::vector<std::size_t> accepted;
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    FileImage loadTrackFile(const std::filesystem::path&) override
+    {
+        const auto* bytes = reinterpret_cast<const std::byte*>(trackBytes.data());
+        return FileImage(FileImage::Bytes(bytes, bytes + trackBytes.size()));
+    }
+    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    {
+        if (!(answers >> (track % 8) & 1)) return std::nullopt;
+        accepted.push_back(track);
+        return workFolder() / ("track-" + std::to_string(track));
+    }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return separator; }
+};
+
+// A run's input, read: the host's answers and texts, and the track file.
+struct RunInput {
+    std::uint8_t flags = 0;
+    std::uint8_t answers = 0;
+    Corrections texts;
+    std::string trackFile;
+
+    // A host that answers from this input; it reads the track file from here.
+    FuzzHost host() const
+    {
+        FuzzHost host;
+        host.separator = (flags & 1) ? ',' : '.';
+        host.answers = answers;
+        host.texts = texts;
+        host.trackFile = workFolder() / "input.cld";
+        host.trackBytes = trackFile;
+        return host;
+    }
+};
+
+inline RunInput readRunInput(const std::uint8_t* data, std::size_t size)
+{
+    Input input(data, size);
+    RunInput run;
+    run.flags = input.byte();
+    run.answers = input.byte();
+    run.texts.ns = input.text(24);
+    run.texts.we = input.text(24);
+    // Every slot's count is cut to at most 1023 points (above a slot's room of
+    // 1000, so reading on into the next slot stays reachable): the run treats
+    // every count alike, and counts of tens of thousands of points, which the
+    // fuzzer finds at once, would spend its time converting zeros past the end.
+    run.trackFile = std::string(input.rest());
+    for (std::size_t slot = 68; slot + 2 <= run.trackFile.size(); slot += 8044)
+        run.trackFile[slot + 1] = static_cast<char>(run.trackFile[slot + 1] & 0x03);
+    return run;
+}
+
+}  // namespace kld2kml::fuzz
