@@ -72,14 +72,19 @@ void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& ta
     });
 }
 
+TrackCorrections trackCorrections(const Corrections& corrections, char separator)
+{
+    const float ns = correctionDegrees(corrections.ns, separator);
+    return {ns, correctionDegrees(corrections.we, separator)};
+}
+
 void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
                   char separator)
 {
-    // Both are worked out, N,S first, as at every coordinate.
-    const float ns = correctionDegrees(corrections.ns, separator);
-    const float we = correctionDegrees(corrections.we, separator);
-    convertTrackWith(image, track, table,
-                     [ns, we](RawCoordinate raw, std::string_view axis) { return coordinateDegrees(raw, axis, ns, we); });
+    const auto [ns, we] = trackCorrections(corrections, separator);
+    convertTrackWith(image, track, table, [ns = ns, we = we](RawCoordinate raw, std::string_view axis) {
+        return coordinateDegrees(raw, axis, ns, we);
+    });
 }
 
 void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)

@@ -91,6 +91,14 @@ void convertTrackWith(const FileImage& image, const TrackSlot& track, PointTable
 void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
                   RunHost& host);
 
+// Corrections that hold for a whole track in degrees, worked out as at every
+// coordinate: both of them, N,S first, so that a text that fails, fails here.
+struct TrackCorrections {
+    float ns;
+    float we;
+};
+TrackCorrections trackCorrections(const Corrections& corrections, char separator);
+
 // The same with corrections that hold for the whole track: they are worked
 // out once, at its first coordinate, and fail there as they would at every one.
 void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,

@@ -55,6 +55,8 @@ constexpr std::string_view kClosingLine =
 constexpr std::string_view kLineEnd = "\r\n";
 // A point line is longitude, latitude and altitude 0, with a trailing blank.
 constexpr std::string_view kPointLineEnd = ",0 \r\n";
+// The most a point line can take: two coordinates, the comma between them, its end.
+constexpr std::size_t kPointLineRoom = 2 * kMaxCoordinateText + 1 + kPointLineEnd.size();
 
 }  // namespace
 
@@ -104,7 +106,7 @@ void appendDocumentHead(std::string& text, std::string_view nameLine)
 
 std::size_t pointLinesRoom(std::size_t points)
 {
-    return points * (2 * kMaxCoordinateText + 1 + kPointLineEnd.size());
+    return points * kPointLineRoom;
 }
 
 void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last)
@@ -113,11 +115,10 @@ void appendPointLines(std::string& text, const PointTable& table, std::size_t fi
     text.reserve(text.size() + pointLinesRoom(last - first + 1));
     // Lines are formed in a block on the stack and added a block at a time:
     // adding each line by itself would cost more than forming it.
-    constexpr std::size_t kLineRoom = 2 * kMaxCoordinateText + 1 + kPointLineEnd.size();
     char block[4096];
     char* end = block;
     for (std::size_t row = first; row <= last; ++row) {
-        if (end + kLineRoom > std::end(block)) {
+        if (end + kPointLineRoom > std::end(block)) {
             text.append(block, end);
             end = block;
         }

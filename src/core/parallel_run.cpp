@@ -81,6 +81,15 @@ struct Piece {
     std::promise<void> formed;
     std::future<void> ready = formed.get_future();  // while another worker forms it
     std::optional<ScratchPool::Lease> lines;        // its lines, when formed ahead of their turn
+
+    // Takes the piece on the track's own worker, so that nobody else forms
+    // it and nothing waits for it; false when another worker took it first.
+    bool takeHere()
+    {
+        if (taken.exchange(true)) return false;
+        ready = {};
+        return true;
+    }
 };
 
 // Converts a piece's points into the scratch's table and adds their lines
@@ -91,6 +100,15 @@ void formPiece(const TrackWork& work, const Piece& piece, Scratch& scratch)
     convertTrack(work.image, piece.points, scratch.table, work.corrections, work.separator);
     appendPointLines(scratch.text, scratch.table, 1, piece.points.points);
     if (piece.last) appendDocumentTail(scratch.text);
+}
+
+// Forms a piece in a scratch of its own, for its lines to wait for their turn.
+ScratchPool::Lease formApart(const TrackWork& work, const Piece& piece)
+{
+    auto lines = work.scratches.lease();
+    lines->text.clear();
+    formPiece(work, piece, *lines);
+    return lines;
 }
 
 // Makes the document of one track: converts its points, forms its text and
@@ -112,8 +130,7 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
     Scratch& mine = *own;
     // The first piece before any is offered: corrections that fail, fail here.
     Piece& first = pieces->front();
-    first.taken = true;
-    first.ready = {};
+    first.takeHere();
     mine.text.clear();
     appendDocumentHead(mine.text, place.nameLine);
     formPiece(work, first, mine);
@@ -122,10 +139,7 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
             Piece& piece = (*pieces)[i];
             if (piece.taken.exchange(true)) return;
             try {
-                auto lines = work.scratches.lease();
-                lines->text.clear();
-                formPiece(work, piece, *lines);
-                piece.lines.emplace(std::move(lines));
+                piece.lines.emplace(formApart(work, piece));
                 piece.formed.set_value();
             } catch (...) {
                 piece.formed.set_exception(std::current_exception());
@@ -139,7 +153,7 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
         ~Settle()
         {
             for (auto& piece : pieces) {
-                if (!piece.taken.exchange(true)) continue;
+                if (piece.takeHere()) continue;
                 if (piece.ready.valid()) piece.ready.wait();
                 piece.lines.reset();
             }
@@ -157,8 +171,7 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
     std::size_t untaken = count;  // the pieces from here on are taken
     for (unsigned i = 1; i < count; ++i) {
         Piece& piece = (*pieces)[i];
-        if (!piece.taken.exchange(true)) {
-            piece.ready = {};
+        if (piece.takeHere()) {
             mine.text.clear();
             formPiece(work, piece, mine);
             document->append(mine.text);
@@ -166,12 +179,7 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
         }
         while (formedElsewhereAndPending(piece) && untaken > i + 1) {
             Piece& later = (*pieces)[--untaken];
-            if (later.taken.exchange(true)) continue;
-            later.ready = {};
-            auto lines = work.scratches.lease();
-            lines->text.clear();
-            formPiece(work, later, *lines);
-            later.lines.emplace(std::move(lines));
+            if (later.takeHere()) later.lines.emplace(formApart(work, later));
         }
         if (piece.ready.valid()) piece.ready.get();
         document->append(piece.lines.value()->text);
@@ -287,8 +295,7 @@ void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& worke
                     }
                     // A declined track is still converted, and corrections
                     // that fail, fail there; only its document is not made.
-                    correctionDegrees(order.corrections.ns, order.separator);
-                    correctionDegrees(order.corrections.we, order.separator);
+                    trackCorrections(order.corrections, order.separator);
                     made.documents.push_back(nullptr);
                 }
             } catch (...) {
