@@ -4,6 +4,21 @@
 
 namespace kld2kml {
 
+Failure::Failure(const std::string& message) : std::runtime_error(message), message_(message) {}
+
+Failure::Failure(const std::string& message, const std::string& reason)
+    : std::runtime_error(reason.empty() ? message : message + ": " + reason), message_(message), reason_(reason)
+{
+}
+
+std::string reasonOf(const std::error_code& error)
+{
+    std::string text = error.message();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
 namespace message {
 
 std::string cannotOpenFile(const std::filesystem::path& file)
@@ -51,5 +66,12 @@ std::string messageOf(const std::exception& error)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error)) return message::outOfMemory();
     return error.what();
+}
+
+std::string boxMessageOf(const std::exception& error)
+{
+    if (const auto* failure = dynamic_cast<const Failure*>(&error); failure && !failure->reason().empty())
+        return failure->message() + "\n" + failure->reason();
+    return messageOf(error);
 }
 }  // namespace kld2kml

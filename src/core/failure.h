@@ -3,17 +3,32 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "path_text.h"
 
 namespace kld2kml {
 
-// The one failure type of the system. what() is the message the user reads,
-// word for word; the front ends show it and nothing else.
+// The one failure type of the system. message() is the system's own message,
+// word for word; reason() says why, in the system's words, where that is known
+// ("No such file or directory"). what() is the two joined as the command line
+// prints them: "message: reason", or the message alone.
 class Failure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& message);
+    Failure(const std::string& message, const std::string& reason);
+
+    const std::string& message() const noexcept { return message_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string message_;
+    std::string reason_;
 };
+
+// The operating system's own words for an error ("Permission denied"),
+// without a closing full stop or line break.
+std::string reasonOf(const std::error_code& error);
 
 // The messages a user can meet, each formed in one place.
 namespace message {
@@ -28,7 +43,10 @@ std::string unableToWriteTo(const std::filesystem::path& file);
 
 // The message a front end shows for whatever ended an operation: a failure's
 // own, the out-of-memory message for any allocation that failed, and for
-// anything else the failure's text.
+// anything else the failure's text. On one line, the reason after a colon.
 std::string messageOf(const std::exception& error);
+
+// The same for a message box: the reason, where there is one, on a line of its own.
+std::string boxMessageOf(const std::exception& error);
 
 }  // namespace kld2kml

@@ -25,7 +25,7 @@ bool Session::handle(Event&& event)
         std::forward<Event>(event)();
         return true;
     } catch (const std::exception& failure) {
-        seams_.showError(title_, errorText(messageOf(failure)));
+        seams_.showError(title_, errorText(boxMessageOf(failure)));
     }
     return false;
 }
