@@ -19,10 +19,11 @@ namespace {
 
 using namespace kld2kml;
 
+// "." is a decimal mark under either separator; "," only where it is the separator.
 const std::regex& grammar(char separator)
 {
     static const std::regex point(R"( *[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]*)([eE][+-]?[0-9]+)? *)");
-    static const std::regex comma(R"( *[+-]?([0-9]+(,[0-9]*)?|,[0-9]*)([eE][+-]?[0-9]+)? *)");
+    static const std::regex comma(R"( *[+-]?([0-9]+([,.][0-9]*)?|[,.][0-9]*)([eE][+-]?[0-9]+)? *)");
     return separator == ',' ? comma : point;
 }
 
