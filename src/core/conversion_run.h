@@ -21,7 +21,7 @@ public:
     virtual ~RunHost() = default;
     // The track file to convert; nullopt when the user cancels.
     virtual std::optional<std::filesystem::path> chooseTrackFile() = 0;
-    // The chosen track file, loaded whole; the fuzzer gives its bytes from memory.
+    // The part of the chosen track file a run can reach; the fuzzer gives its bytes from memory.
     virtual FileImage loadTrackFile(const std::filesystem::path& file) { return FileImage::load(file); }
     // Where track number `track` (its slot number) goes; nullopt when the user
     // cancels, and the run goes on with the next track.
@@ -58,7 +58,7 @@ std::int32_t trackCountOf(const FileImage& image);
 // count, ending at the first slot whose count word reaches the end of the file.
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
 
-// How every run begins: the track file asked for and loaded whole before the
+// How every run begins: the track file asked for and loaded before the
 // log is cleared (a file that cannot be read leaves the log as it was), then
 // the track count logged. Nothing when the user cancels.
 struct OpenedTrackFile {
@@ -104,7 +104,7 @@ TrackCorrections trackCorrections(const Corrections& corrections, char separator
 void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
                   char separator);
 
-// One conversion run: asks for a track file, loads it whole, then logs the
+// One conversion run: asks for a track file, loads it, then logs the
 // track count and, for every non-empty track, its point count, converts its
 // points into the table and writes its document. The file is loaded before
 // the log is cleared and the table reset, so a file that cannot be read leaves

@@ -1,5 +1,6 @@
 #include "track_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -44,6 +45,14 @@ FileImage::Bytes bytesOfSize(std::uint64_t size)
     return bytes;
 }
 
+// How many of a file's `size` bytes a run can reach, told by its first bytes
+// (the header, or all of a shorter file).
+std::uint64_t reachableSize(std::uint64_t size, const FileImage::Bytes& head)
+{
+    const auto trackCount = static_cast<std::int32_t>(FileImage(head).wordAt(track_file::kTrackCountOffset));
+    return std::min(size, track_file::reachableEnd(trackCount));
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -59,17 +68,28 @@ FileImage FileImage::load(const std::filesystem::path& file)
     const std::unique_ptr<void, decltype(&CloseHandle)> closer(handle, &CloseHandle);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) throw Failure(message::cannotOpenFile(fullPath));
-    auto bytes = bytesOfSize(static_cast<std::uint64_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
-        DWORD read = 0;
-        if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr)) throw Failure(message::cannotOpenFile(fullPath));
-        if (read == 0) break;
-        done += read;
-    }
+    const auto fileSize = static_cast<std::uint64_t>(size.QuadPart);
+    // Reads on from `done` until `bytes` is full or the file ends; returns how far it came.
+    const auto readInto = [&](FileImage::Bytes& bytes, std::size_t done) {
+        while (done < bytes.size()) {
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+            DWORD read = 0;
+            if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr)) throw Failure(message::cannotOpenFile(fullPath));
+            if (read == 0) break;
+            done += read;
+        }
+        return done;
+    };
+    // The header first: its track count tells how much of the file a run can reach.
+    FileImage::Bytes head(static_cast<std::size_t>(std::min(fileSize, track_file::kHeaderSize)));
+    head.resize(readInto(head, 0));
+    auto bytes = bytesOfSize(reachableSize(fileSize, head));
+    std::copy(head.begin(), head.end(), bytes.begin());
+    const std::size_t done = head.size() < bytes.size() ? readInto(bytes, head.size()) : head.size();
+    // A file that ended early (cut short meanwhile) ends where the reading did.
+    const std::uint64_t end = done < bytes.size() ? done : fileSize;
     bytes.resize(done);
-    return FileImage(std::move(bytes));
+    return FileImage(std::move(bytes), end);
 }
 #else
 FileImage FileImage::load(const std::filesystem::path& file)
@@ -81,10 +101,17 @@ FileImage FileImage::load(const std::filesystem::path& file)
     if (!in) throw Failure(message::cannotOpenFile(fullPath));
     const std::streamoff size = in.tellg();
     if (size < 0) throw Failure(message::cannotOpenFile(fullPath));
-    auto bytes = bytesOfSize(static_cast<std::uint64_t>(size));
+    const auto fileSize = static_cast<std::uint64_t>(size);
     in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw Failure(message::cannotOpenFile(fullPath));
-    return FileImage(std::move(bytes));
+    // The header first: its track count tells how much of the file a run can reach.
+    FileImage::Bytes head(static_cast<std::size_t>(std::min(fileSize, track_file::kHeaderSize)));
+    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
+        throw Failure(message::cannotOpenFile(fullPath));
+    auto bytes = bytesOfSize(reachableSize(fileSize, head));
+    std::copy(head.begin(), head.end(), bytes.begin());
+    if (!in.read(reinterpret_cast<char*>(bytes.data() + head.size()), static_cast<std::streamsize>(bytes.size() - head.size())))
+        throw Failure(message::cannotOpenFile(fullPath));
+    return FileImage(std::move(bytes), fileSize);
 }
 #endif
 

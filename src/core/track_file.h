@@ -21,7 +21,20 @@ inline constexpr std::uint64_t kHeaderSize = 68;
 inline constexpr std::uint64_t kTrackCountOffset = 56;
 inline constexpr std::uint64_t kSlotSize = 8044;
 inline constexpr std::uint64_t kTrackHeaderSize = 40;
+inline constexpr std::uint64_t kPointSize = 8;
+// The most points a count word's lower half counts.
+inline constexpr std::uint64_t kMostPoints = 0xFFFF;
 inline constexpr std::uint64_t kSlotOffset(std::uint64_t track) { return kHeaderSize + (track - 1) * kSlotSize; }
+
+// Where a run's reading ends at the most in a file whose header counts
+// `trackCount` tracks: the header, the slots up to the track count, and past
+// the last slot's count word and track header as many points as a count can
+// count (a count above a slot's room reads on into the bytes after it).
+inline constexpr std::uint64_t reachableEnd(std::int32_t trackCount)
+{
+    if (trackCount < 1) return kHeaderSize;
+    return kSlotOffset(static_cast<std::uint64_t>(trackCount)) + 4 + kTrackHeaderSize + kMostPoints * kPointSize;
+}
 }  // namespace track_file
 
 // An allocator that leaves the bytes it makes room for as they come: a file's
@@ -51,19 +64,32 @@ struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
-// A whole file in memory. A word is read from any offset: bytes at or past
-// the end count as zero, so a short file reads as if padded with zeros.
+// A track file in memory, as much of it as a run can reach. A word is read
+// from any offset: bytes at or past the end count as zero, so a short file
+// reads as if padded with zeros.
 class FileImage {
 public:
-    // Loads the file whole. Fails with "Cannot open file %s" (the full path)
-    // or, when it does not fit in memory, "Out of memory while expanding memory stream".
+    // Reads the part of the file that a run can reach (track_file::reachableEnd
+    // of its header's track count), and the file's size. Fails with "Cannot
+    // open file %s" (the full path) or, when that part does not fit in memory,
+    // "Out of memory while expanding memory stream".
     static FileImage load(const std::filesystem::path& file);
     using Bytes = std::vector<std::byte, UninitializedAllocator<std::byte>>;
-    explicit FileImage(Bytes bytes) : bytes_(std::move(bytes)) {}
+    // A whole file.
+    explicit FileImage(Bytes bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+    // The first bytes of a file of `fileSize` bytes, at least all a run reaches.
+    FileImage(Bytes head, std::uint64_t fileSize)
+        : bytes_(std::move(head)), size_(std::max<std::uint64_t>(fileSize, bytes_.size()))
+    {
+    }
 
-    std::uint64_t size() const { return bytes_.size(); }
+    // The file's size.
+    std::uint64_t size() const { return size_; }
+    // How many of its bytes are in memory.
+    std::uint64_t heldSize() const { return bytes_.size(); }
     // The little-endian 32-bit word at `offset`, read into a zeroed buffer:
-    // bytes past the end count as zero.
+    // bytes past those held (the end of the file, or past a run's reach)
+    // count as zero.
     std::uint32_t wordAt(std::uint64_t offset) const
     {
         unsigned char word[4] = {};
@@ -79,6 +105,7 @@ public:
 
 private:
     Bytes bytes_;
+    std::uint64_t size_;
 };
 
 }  // namespace kld2kml

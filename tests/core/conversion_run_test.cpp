@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 
 #include "failure.h"
 #include "test_support.h"
@@ -254,6 +255,18 @@ public:
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     std::size_t declined = 2;
+    // Whether the run is given the whole file, as a reference, in place of what FileImage::load reads.
+    bool wholeFile = false;
+
+    FileImage loadTrackFile(const std::filesystem::path& file) override
+    {
+        if (!wholeFile) return FileImage::load(file);
+        std::ifstream in(file, std::ios::binary);
+        FileImage::Bytes bytes(static_cast<std::size_t>(std::filesystem::file_size(file)));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(in) << "reading " << file;
+        return FileImage(std::move(bytes));
+    }
 
     std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
     {
@@ -279,10 +292,11 @@ struct Outcome {
 };
 
 Outcome runOnce(const std::filesystem::path& file, const Corrections& texts, TrackWorkers* workers,
-                const std::filesystem::path& refused = {}, std::size_t declined = 2)
+                const std::filesystem::path& refused = {}, std::size_t declined = 2, bool wholeFile = false)
 {
     NamingHost host;
     host.declined = declined;
+    host.wholeFile = wholeFile;
     host.trackFile = file;
     host.texts = texts;
     RecordingDocuments documents;
@@ -379,6 +393,57 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
     EXPECT_EQ(whole.written.size(), 5u);
     EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
 }
+
+// A track file of 16 MiB, most of it a sparse tail of zeros past what a run
+// can reach.
+struct LargeFile {
+    const char* what;
+    std::int32_t trackCount;
+    bool heldWhole;  // whether a run can reach all of it
+};
+
+void PrintTo(const LargeFile& file, std::ostream* out) { *out << file.what; }
+
+class LargeFileRun : public testing::TestWithParam<LargeFile> {};
+
+TEST_P(LargeFileRun, ReadsOnlyWhatTheRunCanReachAndGivesTheWholeFilesLogAndDocuments)
+{
+    constexpr std::uint64_t kFileSize = std::uint64_t{16} << 20;
+    const auto& [what, trackCount, heldWhole] = GetParam();
+    // Three slots, the last counting the most points a count word's lower
+    // half counts; its last point, the last bytes a run reaches, is not zero.
+    TrackFileBuilder builder(trackCount);
+    builder.slot({{419000000, 143600000}, {1, 2}}).slot({}).slotCounting(0xFFFF, {{3, 4}});
+    const std::size_t lastPoint = 68 + 2 * 8044 + 44 + 8 * 0xFFFE;
+    builder.put(lastPoint, 419000000);
+    builder.put(lastPoint + 4, 143600000);
+    TemporaryFolder folder;
+    const auto file = folder / "large.cld";
+    builder.writeTo(file);
+    std::filesystem::resize_file(file, kFileSize);
+
+    const auto image = FileImage::load(file);
+    EXPECT_EQ(image.size(), kFileSize);
+    if (heldWhole)
+        EXPECT_EQ(image.heldSize(), kFileSize);
+    else
+        EXPECT_LE(image.heldSize(), lastPoint + 8);
+
+    const Corrections texts{"-0.01", "-0.01"};
+    const auto whole = runOnce(file, texts, nullptr, {}, 2, true);
+    EXPECT_EQ(runOnce(file, texts, nullptr), whole) << what;
+    if (trackCount >= 3) {
+        ASSERT_EQ(whole.written.size(), 2u) << what;
+        // Only track 3's last point is there.
+        EXPECT_NE(whole.written[1].second.find("116.291389465332,39.8258476257324,0 \r\n"), std::string::npos)
+            << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeFileRun,
+                         testing::Values(LargeFile{"no tracks", -1, false}, LargeFile{"one track", 1, false},
+                                         LargeFile{"a last track counting the most points", 3, false},
+                                         LargeFile{"more tracks than slots", 0x7FFFFFFF, true}));
 
 }  // namespace
 }  // namespace kld2kml

@@ -240,9 +240,10 @@ TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
 TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
 {
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-    // A sparse file of 1 GiB against an address space of 256 MiB.
+    // A sparse file of 1 GiB whose track count reaches all of it, against an
+    // address space of 256 MiB.
     {
-        std::ofstream(input, std::ios::binary).close();
+        TrackFileBuilder(0x7FFFFFFF).writeTo(input);
         fs::resize_file(input, 1ull << 30);
     }
     const auto outcome = inChild(folder, [&] {
