@@ -455,6 +455,8 @@ TEST_F(CommandLine, InputsThatReachOneFolderThroughALinkWouldWriteTheSameDocumen
     twoTrackExample("a/x.cld");
     if (!linkFolder("a", folder / "al") || !linkFolder(".", folder / "up"))
         GTEST_SKIP() << "the system lets this user make no folder links";
+    // Wine makes the link, and then does not follow it.
+    if (!fs::exists(folder / "up" / "al" / "x.cld")) GTEST_SKIP() << "the system's folder links lead nowhere";
     std::vector<std::vector<std::string>> colliding{
         {"a/x.cld", "al/x.cld"},
         {"al/x.cld", "up/a/x.cld"},
@@ -475,6 +477,24 @@ TEST_F(CommandLine, InputsThatReachOneFolderThroughALinkWouldWriteTheSameDocumen
     EXPECT_EQ(run({"-q", "up/al/x.cld"}).status, 0);
     EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("x-1.kml", "x.cld"));
 }
+
+#ifdef _WIN32
+TEST_F(CommandLine, InputsThatReachOneFolderByItsShortNameWouldWriteTheSameDocuments)
+{
+    const std::string longName = "a folder with a long name";
+    fs::create_directory(folder / longName);
+    twoTrackExample(longName + "/x.cld");
+    std::wstring shortPath(MAX_PATH, L'\0');
+    shortPath.resize(GetShortPathNameW((folder / longName).c_str(), shortPath.data(), MAX_PATH));
+    ASSERT_FALSE(shortPath.empty());
+    const std::string shortName = text(fs::path(shortPath).filename());
+    if (shortName == longName) GTEST_SKIP() << "the file system keeps no short names";
+    const auto result = run({longName + "/x.cld", shortName + "/x.cld"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(" would both write "));
+    EXPECT_THAT(test::TemporaryFolder::namesIn(folder / longName), ElementsAre("x.cld"));
+}
+#endif
 
 TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
 {
@@ -538,7 +558,7 @@ TEST_F(CommandLine, APathThatBeginsWithASlashIsAFileName)
 {
     twoTrackExample("a.cld");
     // From the root of the working folder's drive on Windows, absolute elsewhere.
-    const std::string rooted = "/" + text(folder.path().relative_path() / "a.cld");
+    const std::string rooted = text(fs::path("/") / folder.path().relative_path() / "a.cld");
     const auto converted = run({"-q", rooted});
     EXPECT_EQ(converted.status, 0) << converted.err;
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
