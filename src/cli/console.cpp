@@ -1,14 +1,9 @@
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include <string>
-#endif
+#include "failure.h"
 
 namespace kld2kml::cli {
 namespace {
@@ -18,49 +13,39 @@ std::FILE* fileOf(Stream stream)
     return stream == Stream::Out ? stdout : stderr;
 }
 
-#ifdef _WIN32
-HANDLE handleOf(Stream stream)
+std::error_code lastError()
 {
-    return GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    // A stream that fails without saying why still failed.
+    return {errno != 0 ? errno : EIO, std::generic_category()};
 }
-#endif
 
 }  // namespace
 
-void prepareStreams()
-{
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
-}
-
-bool isConsole(Stream stream)
-{
-#ifdef _WIN32
-    DWORD mode = 0;
-    return GetConsoleMode(handleOf(stream), &mode) != 0;
-#else
-    (void)stream;
-    return false;
-#endif
-}
-
-void write(Stream stream, std::string_view text)
+void Console::write(Stream stream, std::string_view text)
 {
     if (text.empty()) return;
-#ifdef _WIN32
-    if (isConsole(stream)) {
-        std::fflush(fileOf(stream));
-        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-        DWORD written = 0;
-        WriteConsoleW(handleOf(stream), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
-    }
-#endif
-    std::fwrite(text.data(), 1, text.size(), fileOf(stream));
+    if (stream == Stream::Out && outputClosed_) return failed(stream, std::make_error_code(std::errc::bad_file_descriptor));
+    if (writeToConsole(stream, text)) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), fileOf(stream)) != text.size()) failed(stream, lastError());
+}
+
+void Console::flush(Stream stream)
+{
+    errno = 0;
+    if (std::fflush(fileOf(stream)) != 0) failed(stream, lastError());
+}
+
+std::string Console::outputFailure()
+{
+    flush(Stream::Out);
+    if (!outputError_ && std::ferror(stdout)) failed(Stream::Out, std::make_error_code(std::errc::io_error));
+    return outputError_ ? reasonOf(outputError_) : std::string();
+}
+
+void Console::failed(Stream stream, std::error_code error)
+{
+    if (stream == Stream::Out && !outputError_) outputError_ = error;
 }
 
 }  // namespace kld2kml::cli

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kld2kml::cli {
 
@@ -9,10 +11,40 @@ namespace kld2kml::cli {
 // given the characters themselves, whatever its code page.
 enum class Stream { Out, Err };
 
-// Sets the streams up before anything is written (on Windows: no CR added before LF).
-void prepareStreams();
-// Whether the stream is a Windows console, written with WriteConsoleW.
-bool isConsole(Stream stream);
-void write(Stream stream, std::string_view text);
+// Both streams, with what became of standard output: a write to it that
+// fails (a full disk, a closed stream) is kept, so that the program can fail
+// for it at the end.
+class Console {
+public:
+    // Sets the streams up before anything is written. On POSIX a standard
+    // stream that is closed is held open on the null device, so that no file
+    // the run opens takes its place; writes to a closed standard output then
+    // fail as writes to a closed stream. On Windows no CR is added before LF.
+    Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Whether the stream is a Windows console, written with WriteConsoleW.
+    bool isConsole(Stream stream) const;
+    void write(Stream stream, std::string_view text);
+    // Hands on what the stream holds, so that what is written to the other
+    // one next comes after it.
+    void flush(Stream stream);
+    // Hands on what standard output still holds, then gives the system's
+    // reason for the first write to it that failed ("No space left on
+    // device"), or an empty text when every byte went out.
+    std::string outputFailure();
+
+private:
+    // Writes to a Windows console; false, with nothing written, when the
+    // stream is no console.
+    bool writeToConsole(Stream stream, std::string_view text);
+    // Keeps the first failure of standard output; those of standard error,
+    // which has nowhere to tell of them, are let go.
+    void failed(Stream stream, std::error_code error);
+
+    bool outputClosed_ = false;
+    std::error_code outputError_;
+};
 
 }  // namespace kld2kml::cli

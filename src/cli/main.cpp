@@ -1,11 +1,12 @@
 // kld2kml-cli: converts KLD track files into KML documents, one per track,
 // printing the same log lines the window shows.
 
-#include <clocale>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -16,12 +17,16 @@
 
 #include "console.h"
 #include "conversion_run.h"
+#include "decimal_separator.h"
 #include "failure.h"
 #include "file_names.h"
+#include "file_patterns.h"
+#include "output_folder.h"
 #include "settings.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;
+using cli::Console;
 using cli::Stream;
 
 namespace {
@@ -29,52 +34,100 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld [FILE.cld ...]";
+constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
+
+// The help's usage line is the one a usage error shows.
+class HelpFormatter final : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override { return std::string(kUsage) + '\n'; }
+};
+
 // Something the user should know that changes neither the documents nor the exit status.
-void warn(const std::string& text)
+void warn(Console& console, const std::string& text)
 {
-    cli::write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
+    console.write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
 }
 
-// Whether the corrections can convert a coordinate: when they cannot, every
-// file would fail alike, and the batch stops at the first.
-bool correctionsConvert(const Corrections& corrections, char separator)
+// A usage error: what is wrong, the usage line and where to learn more.
+int usageError(Console& console, const std::string& text)
 {
-    try {
-        CoordinateConverter().degrees(0, "E", corrections, separator);
-        return true;
-    } catch (const Failure&) {
-        return false;
+    console.write(Stream::Err, "kld2kml-cli: " + text + '\n' + std::string(kUsage) + '\n' + std::string(kTryHelp) + '\n');
+    return kExitUsage;
+}
+
+// The first word before "--" that reads as an option the program does not
+// have, in the way the parser reads the words: a long option up to its "=",
+// short options run together up to one that takes a value; the word after
+// an option that takes a value is that value. nullopt when there is none.
+std::optional<std::string> unknownOption(const CLI::App& app, const std::vector<std::string>& words)
+{
+    const auto takesValue = [](const CLI::Option* option) { return option->get_items_expected_max() > 0; };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") return std::nullopt;
+        if (word.size() < 2 || word[0] != '-') continue;
+        if (word[1] == '-') {
+            const auto equals = word.find('=');
+            const auto* option = app.get_option_no_throw(word.substr(0, equals));
+            if (!option) return word;
+            if (takesValue(option) && equals == std::string::npos) ++i;
+            continue;
+        }
+        for (std::size_t letter = 1; letter < word.size(); ++letter) {
+            const auto* option = app.get_option_no_throw(std::string{'-', word[letter]});
+            if (!option) return word;
+            if (!takesValue(option)) continue;
+            if (letter + 1 == word.size()) ++i;
+            break;
+        }
     }
+    return std::nullopt;
 }
 
-// The user's decimal separator, from LC_NUMERIC of the environment.
-char localeDecimalSeparator()
+// A folder as the documents' names carry it: absolute and normal, with no closing separator.
+fs::path normalFolder(const fs::path& folder)
 {
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const char* point = std::localeconv()->decimal_point;
-        if (point && point[0] && !point[1]) separator = point[0];
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
-}
-
-// Where the documents of one input file go: DIR/STEM-k.
-fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outputDirectory)
-{
-    const fs::path directory = outputDirectory ? *outputDirectory : fs::absolute(input).parent_path();
-    auto normal = fs::absolute(directory).lexically_normal();
+    auto normal = fs::absolute(folder).lexically_normal();
     if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
-    return normal / input.stem();
+    return normal;
+}
+
+// Where the documents of one input file go: DIR/STEM-k, DIR the output folder
+// (normal) or else the input file's own.
+fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outputFolder)
+{
+    return (outputFolder ? *outputFolder : normalFolder(fs::absolute(input).parent_path())) / input.stem();
+}
+
+// Track numbers as a reader takes them in: "3", "3 and 5", "2, 5-9 and 12".
+std::string trackList(const std::vector<std::size_t>& tracks)
+{
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < tracks.size();) {
+        std::size_t last = i;
+        while (last + 1 < tracks.size() && tracks[last + 1] == tracks[last] + 1) ++last;
+        if (last - i >= 2) {
+            parts.push_back(std::to_string(tracks[i]) + "-" + std::to_string(tracks[last]));
+            i = last + 1;
+        } else {
+            parts.push_back(std::to_string(tracks[i++]));
+        }
+    }
+    std::string list;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return list;
 }
 
 // The command line's run host: the file and names come from the arguments,
 // the log goes to stdout.
 class CommandLineHost final : public RunHost {
 public:
-    CommandLineHost(std::string input, fs::path stem, const Corrections& corrections, char separator, bool quiet)
-        : input_(std::move(input)), stem_(std::move(stem)), corrections_(corrections), separator_(separator),
-          quiet_(quiet)
+    CommandLineHost(Console& console, std::string input, fs::path stem, const Corrections& corrections,
+                    char separator, bool quiet)
+        : console_(console), input_(std::move(input)), stem_(std::move(stem)), corrections_(corrections),
+          separator_(separator), quiet_(quiet)
     {
     }
 
@@ -88,34 +141,51 @@ public:
     }
     void pointsPastEnd(std::size_t track, unsigned missing) override
     {
-        warn(input_ + ": track " + std::to_string(track) + " runs past the end of the file: its last " +
-             std::to_string(missing) + (missing == 1 ? " point reads" : " points read") + " as 0,0");
+        tracksPastEnd_.push_back(track);
+        pointsPastEnd_ += missing;
     }
     // Whether the run came upon a track to write.
     bool foundTracks() const { return documents_ > 0; }
+    // The one warning for the tracks that run past the end of the file; empty when none does.
+    std::string pastEndWarning() const
+    {
+        if (tracksPastEnd_.empty()) return {};
+        const std::string points = std::to_string(pointsPastEnd_);
+        if (tracksPastEnd_.size() == 1)
+            return input_ + ": track " + trackList(tracksPastEnd_) + " runs past the end of the file: its last " +
+                   points + (pointsPastEnd_ == 1 ? " point reads" : " points read") + " as 0,0";
+        return input_ + ": tracks " + trackList(tracksPastEnd_) + " run past the end of the file: " + points +
+               " points in all read as 0,0";
+    }
     void clearLog() override {}
     void appendLog(std::string_view line) override
     {
-        if (!quiet_) cli::write(Stream::Out, std::string(line) + '\n');
+        if (!quiet_) console_.write(Stream::Out, std::string(line) + '\n');
     }
     const Corrections& corrections() override { return corrections_; }
     char decimalSeparator() override { return separator_; }
 
 private:
+    Console& console_;
     std::string input_;
     fs::path stem_;
     const Corrections& corrections_;
     char separator_;
     bool quiet_;
     std::size_t documents_ = 0;
+    std::vector<std::size_t> tracksPastEnd_;
+    std::uint64_t pointsPastEnd_ = 0;
 };
 
 // The program with its arguments as UTF-8, the program's own name first.
-int convertAsAsked(std::vector<std::string> arguments)
+int convertAsAsked(Console& console, std::vector<std::string> arguments)
 {
     // Where the saved corrections are, found once: finding it may try the program's folder.
     const auto settings = settingsFile();
     CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
+    // A name that begins with "/" is a path on every system.
+    app.allow_windows_style_options(false);
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     std::string ns;
     std::string we;
@@ -124,9 +194,10 @@ int convertAsAsked(std::vector<std::string> arguments)
     std::vector<std::string> inputs;
     app.add_option("--ns", ns, "N,S correction text (default: the saved one, else -0.01)");
     app.add_option("--we", we, "W,E correction text (default: the saved one, else -0.01)");
-    app.add_option("-o,--output-dir", outputDirectory, "Folder for the documents (default: each input file's folder)");
+    app.add_option("-o,--output-dir", outputDirectory, "Folder for the documents, made when missing (default: each input file's folder)")
+        ->type_name("DIR");
     app.add_flag("-q", quiet, "Print no log lines");
-    app.add_option("FILE.cld", inputs, "Track files to convert")->required();
+    app.add_option("FILE.cld", inputs, "Track files to convert (put -- before names that begin with -)")->required();
     app.footer("The default corrections are the ones the window saved, in config.ini beside the program when it\n"
                "is there or that folder can be written, else in the user's own place ("
 #ifdef _WIN32
@@ -136,59 +207,90 @@ int convertAsAsked(std::vector<std::string> arguments)
 #endif
                "). This copy reads:\n  " + pathText(settings) + "\nkld2kml-cli never writes it.");
 
+    // CLI11 takes the words after the program's name, last first.
+    const std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+    if (const auto unknown = unknownOption(app, words))
+        return usageError(console, "unknown option " + *unknown + " (put -- before file names that begin with -)");
     try {
-        // CLI11 takes the words after the program's name, last first.
-        std::vector<std::string> words(arguments.rbegin(), arguments.rend() - (arguments.empty() ? 0 : 1));
-        app.parse(words);
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
     } catch (const CLI::CallForHelp&) {
-        cli::write(Stream::Out, app.help());
+        console.write(Stream::Out, app.help());
         return 0;
     } catch (const CLI::CallForVersion&) {
-        cli::write(Stream::Out, app.version() + '\n');
+        console.write(Stream::Out, app.version() + '\n');
         return 0;
     } catch (const CLI::ParseError& error) {
-        cli::write(Stream::Err, "kld2kml-cli: " + std::string(error.what()) + "\n\n" + app.help());
-        return kExitUsage;
+        return usageError(console, error.what());
     }
+    inputs = cli::expandWildcards(inputs);
 
     // An empty name (an unset shell variable, say) names no file and no folder.
     if (app.count("--output-dir") && outputDirectory.empty()) {
-        cli::write(Stream::Err, "kld2kml-cli: the output folder (-o) is an empty name\n");
+        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) is an empty name\n");
         return kExitUsage;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].empty()) continue;
-        cli::write(Stream::Err, "kld2kml-cli: track file " + std::to_string(i + 1) + " is an empty name\n");
+        console.write(Stream::Err, "kld2kml-cli: track file " + std::to_string(i + 1) + " is an empty name\n");
         return kExitUsage;
     }
     const std::optional<fs::path> directory =
-        app.count("--output-dir") ? std::optional<fs::path>(textPath(outputDirectory)) : std::nullopt;
+        app.count("--output-dir") ? std::optional<fs::path>(normalFolder(textPath(outputDirectory))) : std::nullopt;
+    if (directory && cli::folderState(*directory) == cli::FolderState::Other) {
+        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) " + outputDirectory + " exists and is not a folder\n");
+        return kExitUsage;
+    }
 
     // One run never overwrites its own output: two inputs with the same
-    // document names, as the file system compares names, are refused before
-    // anything is written.
+    // document names, as the file system resolves their folders and compares
+    // names, are refused before anything is written.
     std::vector<fs::path> stems;
     std::map<std::string, std::string> owner;
     for (const auto& input : inputs) {
         auto stem = documentStem(textPath(input), directory);
-        if (const auto [it, added] = owner.emplace(fileNameKey(stem), input); !added) {
-            cli::write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
-                                        pathText(stem) + "-N.kml\n");
+        if (const auto [it, added] = owner.emplace(sameFileKey(stem), input); !added) {
+            console.write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
+                                           pathText(stem) + "-N.kml\n");
             return kExitUsage;
         }
         stems.push_back(std::move(stem));
     }
 
-    const char separator = localeDecimalSeparator();
+    const char separator = decimalSeparatorOf(userDecimalSeparatorText());
     // The saved corrections are the defaults; the command line never writes them.
     if (const auto state = settingsFileState(settings); state == SettingsFileState::Unreadable)
-        warn(pathText(settings) + " cannot be read; the default corrections are used");
+        warn(console, pathText(settings) + " cannot be read; the default corrections are used");
     else if (state == SettingsFileState::Undecodable)
-        warn(pathText(settings) + " holds no text that can be read; the default corrections are used");
+        warn(console, pathText(settings) + " holds no text that can be read; the default corrections are used");
     Corrections corrections = readSettings(settings);
     if (app.count("--ns")) corrections.ns = ns;
     if (app.count("--we")) corrections.we = we;
-    const bool convertible = correctionsConvert(corrections, separator);
+
+    // A correction that is no number would fail every file alike: both texts
+    // are worked out before any file is opened, each as a run works it out
+    // for every track, and each one that fails is told with where it came
+    // from. A text not given was read from the settings file (the default
+    // is a number).
+    bool convertible = true;
+    const std::pair<const std::string&, std::string> texts[] = {
+        {corrections.ns, app.count("--ns") ? "--ns" : pathText(settings) + ": key N,S"},
+        {corrections.we, app.count("--we") ? "--we" : pathText(settings) + ": key W,E"},
+    };
+    for (const auto& [text, source] : texts) {
+        try {
+            correctionDegrees(text, separator);
+        } catch (const Failure& failure) {
+            console.write(Stream::Err, "kld2kml-cli: " + source + ": " + messageOf(failure) + '\n');
+            convertible = false;
+        }
+    }
+    if (!convertible) return kExitFailure;
+
+    // The output folder is made as the run starts, with its parents.
+    if (directory) {
+        if (const auto error = cli::makeFolders(*directory))
+            throw Failure("the output folder (-o) " + outputDirectory + " cannot be made", reasonOf(error));
+    }
 
     // A file that cannot be read or written is reported and the batch goes on
     // with the next, as cp and gzip do.
@@ -197,36 +299,45 @@ int convertAsAsked(std::vector<std::string> arguments)
     DiskDocuments disk;
     TrackWorkers workers;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs.size() > 1 && !quiet) cli::write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(inputs[i], stems[i], corrections, separator, quiet);
+        if (inputs.size() > 1 && !quiet) console.write(Stream::Out, inputs[i] + '\n');
+        CommandLineHost host(console, inputs[i], stems[i], corrections, separator, quiet);
+        std::string failure;
         try {
             runConversion(host, disk, workers);
-            if (!host.foundTracks()) warn(inputs[i] + ": the file holds no track");
-        } catch (const std::exception& failure) {
-            std::fflush(stdout);
-            if (!convertible) {
-                cli::write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');
-                return kExitFailure;
-            }
-            cli::write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + messageOf(failure) + '\n');
+        } catch (const std::exception& error) {
+            failure = messageOf(error);
+        }
+        console.flush(Stream::Out);
+        if (const auto pastEnd = host.pastEndWarning(); !pastEnd.empty()) warn(console, pastEnd);
+        if (!failure.empty()) {
+            console.write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + failure + '\n');
             status = kExitFailure;
+        } else if (!host.foundTracks()) {
+            warn(console, inputs[i] + ": the file holds no track");
         }
     }
     return status;
 }
 
 // The program's one boundary: whatever goes wrong ends it with a message and
-// status 1, never with an exception of its own.
+// status 1, never with an exception of its own. Log, help or version text
+// that did not reach standard output fails the run too, as with the GNU tools.
 int runCommandLine(std::vector<std::string> arguments)
 {
-    cli::prepareStreams();
+    Console console;
+    int status = 0;
     try {
-        return convertAsAsked(std::move(arguments));
+        status = convertAsAsked(console, std::move(arguments));
     } catch (const std::exception& failure) {
-        std::fflush(stdout);
-        cli::write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');
-        return kExitFailure;
+        console.flush(Stream::Out);
+        console.write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');
+        status = kExitFailure;
     }
+    if (const auto failure = console.outputFailure(); !failure.empty()) {
+        console.write(Stream::Err, "kld2kml-cli: write error: " + failure + '\n');
+        if (status == 0) status = kExitFailure;
+    }
+    return status;
 }
 
 }  // namespace

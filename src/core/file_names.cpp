@@ -26,6 +26,11 @@ std::string fileNameKey(const std::filesystem::path& path)
 #endif
 }
 
+std::string sameFileKey(const std::filesystem::path& path)
+{
+    return fileNameKey(resolvedFolder(path.parent_path()) / path.filename());
+}
+
 std::filesystem::path runningProgram()
 {
 #ifdef _WIN32

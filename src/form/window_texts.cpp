@@ -91,11 +91,4 @@ std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::files
     return *found;
 }
 
-char decimalSeparatorOf(std::string_view localeSeparator)
-{
-    if (localeSeparator.size() == 1 && static_cast<unsigned char>(localeSeparator.front()) < 0x80)
-        return localeSeparator.front();
-    return '.';
-}
-
 }  // namespace kld2kml::form

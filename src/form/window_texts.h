@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decimal_separator.h"
 #include "view.h"
 
 namespace kld2kml::form {
@@ -43,8 +44,7 @@ bool isTrackFile(const std::filesystem::path& file);
 // The first track file of those dropped; nullopt when there is none.
 std::optional<std::filesystem::path> firstTrackFile(const std::vector<std::filesystem::path>& dropped);
 
-// The decimal separator taken from the locale's (UTF-8) text: that character
-// when it is one ASCII character, else ".".
-char decimalSeparatorOf(std::string_view localeSeparator);
+// The decimal separator taken from the locale's (UTF-8) text: the core's rule.
+using kld2kml::decimalSeparatorOf;
 
 }  // namespace kld2kml::form

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include "decimal_separator.h"
 #include "resource.h"
 #include "text.h"
 #include "window_texts.h"
@@ -455,9 +456,7 @@ void TForm1::onDrop(HDROP drop)
 
 void TForm1::takeDecimalSeparator()
 {
-    wchar_t separator[8]{};
-    const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
-    session_.takeDecimalSeparator(length > 1 ? utf8({separator, static_cast<std::size_t>(length - 1)}) : std::string());
+    session_.takeDecimalSeparator(kld2kml::userDecimalSeparatorText());
 }
 
 void TForm1::loadIcons()

@@ -3,10 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <tuple>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "program_run.h"
 #include "test_support.h"
+#include "track_file.h"
 
 namespace kld2kml {
 namespace {
@@ -25,6 +33,87 @@ using Result = test::ProgramOutcome;
 std::string text(const fs::path& path)
 {
     return pathText(path);
+}
+
+// Makes `link` a symbolic link to the folder `target`, which is relative to
+// the link's own folder; false when the system does not let this user.
+bool linkFolder(const fs::path& target, const fs::path& link)
+{
+#ifdef _WIN32
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) != 0;
+#else
+    std::error_code error;
+    fs::create_directory_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+// Standard output that takes no text: a full disk where the system has one
+// (on Windows a handle open for reading only), or a closed stream.
+enum class Output { Unwritable, Closed };
+
+// Runs the program as test::runProgram does, with standard output as `output` says.
+Result runWithOutput(const fs::path& program, const std::vector<std::string>& words, const fs::path& folder, Output output)
+{
+    const auto errFile = folder / ".stderr";
+#ifdef _WIN32
+    std::wstring commandLine = test::commandLineWord(program.native());
+    for (const auto& word : words) commandLine += L" " + test::commandLineWord(test::utf8Path(word).native());
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto readOnly = folder / ".stdout";
+    test::writeFile(readOnly, "");
+    HANDLE out = output == Output::Closed ? INVALID_HANDLE_VALUE
+                                          : CreateFileW(readOnly.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                        &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
+                                        nullptr, folder.c_str(), &startup, &process);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    CloseHandle(err);
+    int status = -1;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    fs::remove(readOnly);
+#else
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> pointers;
+    for (auto& word : argv) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (output == Output::Closed) {
+            ::close(1);
+        } else {
+            const int full = ::open("/dev/full", O_WRONLY);
+            if (full < 0 || ::dup2(full, 1) < 0) ::_exit(127);
+        }
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    int wait = 0;
+    ::waitpid(child, &wait, 0);
+    const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+#endif
+    Result outcome{status, "", contentsOf(errFile)};
+    fs::remove(errFile);
+    return outcome;
 }
 
 class CommandLine : public testing::Test {
@@ -143,16 +232,96 @@ TEST_F(CommandLine, ABatchGoesOnAfterAFileThatFailsAndEndsWithStatusOne)
     EXPECT_TRUE(fs::exists(folder / "c-1.kml"));
 }
 
-TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchAtOnce)
+TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchBeforeAnyFileWithItsSource)
 {
     twoTrackExample("a.cld");
     twoTrackExample("b.cld");
-    const auto bad = run({"--we", "abc", "a.cld", "b.cld"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.out, "a.cld\n轨迹个数：2\n1号轨迹点数：2\n");
-    EXPECT_EQ(bad.err, "kld2kml-cli: 'abc' is not a valid floating point value\n");
-    EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
-    EXPECT_FALSE(fs::exists(folder / "b-1.kml"));
+    TrackFileBuilder(1).slot({}).writeTo(folder / "empty.cld");
+    const std::string notANumber = "' is not a valid floating point value\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--we", "abc", "a.cld", "b.cld"}, "kld2kml-cli: --we: 'abc" + notANumber},
+        // The bad text is told, not the missing file the batch would meet first.
+        {{"--ns", "abc", "-o", ".", "missing.cld", "b.cld"}, "kld2kml-cli: --ns: 'abc" + notANumber},
+        // Both texts are checked, N,S first; a file without tracks needs none, and is not opened either.
+        {{"--we", "", "--ns", "1;5", "empty.cld"}, "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
+        {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation\n"},
+    };
+    for (const auto& [words, err] : cases) {
+        const auto bad = run(words);
+        EXPECT_EQ(bad.status, 1) << err;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, err);
+        EXPECT_THAT(folder.names(), ElementsAre("a.cld", "b.cld", "bin", "empty.cld")) << err;
+    }
+}
+
+TEST_F(CommandLine, ASavedCorrectionThatIsNoNumberIsToldWithItsFileAndKey)
+{
+    const auto config = program.parent_path() / "config.ini";
+    twoTrackExample("a.cld");
+    const std::string notANumber = "' is not a valid floating point value\n";
+    const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
+        {"[CONFIG]\r\nN,S=abc\r\n", {"a.cld"}, text(config) + ": key N,S: 'abc" + notANumber},
+        {"[CONFIG]\r\nN,S=abc\r\nW,E=x\r\n", {"--ns", "0", "a.cld"}, text(config) + ": key W,E: 'x" + notANumber},
+        {"[CONFIG]\r\nW,E=x\r\n", {"--ns", "y", "a.cld"},
+         "--ns: 'y" + notANumber + "kld2kml-cli: " + text(config) + ": key W,E: 'x" + notANumber},
+    };
+    for (const auto& [saved, words, err] : cases) {
+        test::writeFile(config, saved);
+        const auto bad = run(words);
+        EXPECT_EQ(bad.status, 1) << saved;
+        EXPECT_EQ(bad.err, "kld2kml-cli: " + err);
+        EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
+    }
+    // Given texts that are numbers win over saved ones that are not.
+    EXPECT_EQ(run({"-q", "--ns", "0", "--we", "0", "a.cld"}).status, 0);
+    EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+}
+
+TEST_F(CommandLine, MakesAMissingOutputFolderWithItsParentsAsTheRunStarts)
+{
+    twoTrackExample("a.cld");
+    // As the README's first example, on a fresh clone.
+    const auto made = run({"-o", "out/sample", "a.cld"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "out" / "sample"), ElementsAre("a-1.kml"));
+    // A second run into the folder made finds it there.
+    EXPECT_EQ(run({"-q", "-o", "out/sample/", "a.cld"}).status, 0);
+
+    // A run refused for any reason makes no folder.
+    for (const auto& words : {std::vector<std::string>{"--ns", "abc", "-o", "new", "a.cld"},
+                              std::vector<std::string>{"-o", "new", "a.cld", "a.cld"}}) {
+        EXPECT_NE(run(words).status, 0);
+        EXPECT_FALSE(fs::exists(folder / "new"));
+    }
+}
+
+TEST_F(CommandLine, RefusesAnOutputFolderThatIsAFileOrCannotBeMade)
+{
+    twoTrackExample("a.cld");
+    test::writeFile(folder / "file", "mine");
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"file", 2, "kld2kml-cli: the output folder (-o) file exists and is not a folder\n"},
+        {"file/", 2, "kld2kml-cli: the output folder (-o) file/ exists and is not a folder\n"},
+        // A file on the way: the folder cannot be made, and the system says why.
+        {"file/sub", 1, "kld2kml-cli: the output folder (-o) file/sub cannot be made: "},
+    };
+    for (const auto& [output, status, err] : cases) {
+        const auto refused = run({"-o", output, "a.cld"});
+        EXPECT_EQ(refused.status, status) << output;
+        if (err.ends_with(": ")) {
+            // The system's reason follows, on the same line.
+            EXPECT_THAT(refused.err, testing::StartsWith(err));
+            EXPECT_GT(refused.err.size(), err.size() + 1) << refused.err;
+            EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        } else {
+            EXPECT_EQ(refused.err, err);
+        }
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(contentsOf(folder / "file"), "mine");
+        EXPECT_THAT(folder.names(), ElementsAre("a.cld", "bin", "file"));
+    }
 }
 
 TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
@@ -195,7 +364,10 @@ TEST_F(CommandLine, UsageHelpAndVersion)
         const auto result = run(words);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_THAT(result.err, HasSubstr("Usage:"));
+        // What is wrong, the one usage line and where to learn more; not the whole help.
+        EXPECT_THAT(result.err, testing::EndsWith("\nUsage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld "
+                                                  "[FILE.cld ...]\nTry 'kld2kml-cli --help' for more information.\n"));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
     }
     const auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -249,7 +421,8 @@ TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
         EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
     }
     // A thousands separator is still no part of a number.
-    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}, environment).err, "kld2kml-cli: '1.000,5' is not a valid floating point value\n");
+    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}, environment).err,
+              "kld2kml-cli: --ns: '1.000,5' is not a valid floating point value\n");
 }
 #endif
 
@@ -275,6 +448,209 @@ TEST_F(CommandLine, TakesNamesInAnyScriptForInputsAndTheOutputFolder)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "kld2kml-cli: 上海.cld: Cannot open file " + text(folder / "上海.cld") + "\n");
 }
+
+TEST_F(CommandLine, InputsThatReachOneFolderThroughALinkWouldWriteTheSameDocuments)
+{
+    fs::create_directory(folder / "a");
+    twoTrackExample("a/x.cld");
+    if (!linkFolder("a", folder / "al") || !linkFolder(".", folder / "up"))
+        GTEST_SKIP() << "the system lets this user make no folder links";
+    // Wine makes the link, and then does not follow it.
+    if (!fs::exists(folder / "up" / "al" / "x.cld")) GTEST_SKIP() << "the system's folder links lead nowhere";
+    std::vector<std::vector<std::string>> colliding{
+        {"a/x.cld", "al/x.cld"},
+        {"al/x.cld", "up/a/x.cld"},
+        {"up/al/x.cld", "up/up/a/x.cld"},
+    };
+#ifdef _WIN32
+    colliding.push_back({"a/x.cld", "AL/X.CLD"});
+#endif
+    for (const auto& inputs : colliding) {
+        const auto result = run(inputs);
+        EXPECT_EQ(result.status, 2) << inputs.back();
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kld2kml-cli: " + inputs.front() + " and " + inputs.back() + " would both write " +
+                                  text((folder / inputs.back()).parent_path() / "x") + "-N.kml\n");
+        EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("x.cld"));
+    }
+    // Each alone converts, into the folder the link leads to.
+    EXPECT_EQ(run({"-q", "up/al/x.cld"}).status, 0);
+    EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("x-1.kml", "x.cld"));
+}
+
+#ifdef _WIN32
+TEST_F(CommandLine, InputsThatReachOneFolderByItsShortNameWouldWriteTheSameDocuments)
+{
+    const std::string longName = "a folder with a long name";
+    fs::create_directory(folder / longName);
+    twoTrackExample(longName + "/x.cld");
+    std::wstring shortPath(MAX_PATH, L'\0');
+    shortPath.resize(GetShortPathNameW((folder / longName).c_str(), shortPath.data(), MAX_PATH));
+    ASSERT_FALSE(shortPath.empty());
+    const std::string shortName = text(fs::path(shortPath).filename());
+    if (shortName == longName) GTEST_SKIP() << "the file system keeps no short names";
+    const auto result = run({longName + "/x.cld", shortName + "/x.cld"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(" would both write "));
+    EXPECT_THAT(test::TemporaryFolder::namesIn(folder / longName), ElementsAre("x.cld"));
+}
+#endif
+
+TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
+{
+    // Seven slots; a track counts one point, or so many that the given number of them lie past the end.
+    const auto trackFile = [&](const std::string& name, const std::map<std::uint64_t, std::uint64_t>& pastEnd) {
+        constexpr std::uint64_t kTracks = 7;
+        const std::uint64_t size = track_file::kHeaderSize + kTracks * track_file::kSlotSize;
+        TrackFileBuilder builder(kTracks);
+        for (std::uint64_t track = 1; track <= kTracks; ++track) {
+            const std::uint64_t firstPoint = track_file::kSlotOffset(track) + 4 + track_file::kTrackHeaderSize;
+            const auto past = pastEnd.find(track);
+            builder.slotCounting(static_cast<std::uint32_t>(past == pastEnd.end() ? 1 : (size - firstPoint) / 8 + past->second),
+                                 {{1, 1}});
+        }
+        builder.writeTo(folder / name);
+    };
+    trackFile("one.cld", {{7, 1}});
+    trackFile("two.cld", {{1, 1}, {2, 2}});
+    trackFile("many.cld", {{1, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 11}});
+    trackFile("none.cld", {});
+    const auto result = run({"-q", "one.cld", "two.cld", "many.cld", "none.cld"});
+    EXPECT_EQ(result.status, 0);
+    const std::string prefix = "kld2kml-cli: warning: ";
+    EXPECT_EQ(result.err,
+              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads as 0,0\n" +
+              prefix + "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read as 0,0\n" +
+              prefix + "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read as 0,0\n");
+    // The documents are written all the same, the points past the end among them.
+    EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
+    EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
+}
+
+TEST_F(CommandLine, AWordThatLooksLikeAnOptionIsNamedAsAnUnknownOneWithTheHint)
+{
+    twoTrackExample("-q.cld");
+    twoTrackExample("a.cld");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-q.cld"}, "-q.cld"},
+        {{"a.cld", "--bogus"}, "--bogus"},
+        {{"-qx", "a.cld"}, "-qx"},
+        {{"-o", "out", "-5.cld"}, "-5.cld"},
+        {{"--output-dir=out", "--nss", "1", "a.cld"}, "--nss"},
+    };
+    for (const auto& [words, unknown] : cases) {
+        const auto result = run(words);
+        EXPECT_EQ(result.status, 2) << unknown;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kld2kml-cli: unknown option " + unknown + " (put -- before file names that begin with -)\n"
+                              "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld [FILE.cld ...]\n"
+                              "Try 'kld2kml-cli --help' for more information.\n");
+    }
+    EXPECT_THAT(folder.names(), ElementsAre("-q.cld", "a.cld", "bin"));
+    // Values of options may begin with "-"; after "--" every word is a file name.
+    const auto converted = run({"-q", "--ns", "-0.01", "-o", "-out", "--", "-q.cld", "--"});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_THAT(converted.err, testing::StartsWith("kld2kml-cli: --: Cannot open file "));
+    EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "-out"), ElementsAre("-q-1.kml"));
+}
+
+TEST_F(CommandLine, APathThatBeginsWithASlashIsAFileName)
+{
+    twoTrackExample("a.cld");
+    // From the root of the working folder's drive on Windows, absolute elsewhere.
+    const std::string rooted = text(fs::path("/") / folder.path().relative_path() / "a.cld");
+    const auto converted = run({"-q", rooted});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+    const auto missing = run({"/q"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, testing::StartsWith("kld2kml-cli: /q: Cannot open file "));
+}
+
+#ifdef _WIN32
+TEST_F(CommandLine, ExpandsTheWildcardsThatWindowsShellsPassOn)
+{
+    fs::create_directory(folder / "sub");
+    twoTrackExample("a.cld");
+    twoTrackExample("B.CLD");
+    twoTrackExample("c.txt");
+    twoTrackExample("sub/d.cld");
+    const auto all = run({"*.cld", "sub\\?.cld"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    // In name order, letter case aside, each under its folder as typed.
+    EXPECT_EQ(all.out, "a.cld\n轨迹个数：2\n1号轨迹点数：2\nB.CLD\n轨迹个数：2\n1号轨迹点数：2\n"
+                       "sub\\d.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_THAT(folder.names(), ElementsAre("B-1.kml", "B.CLD", "a-1.kml", "a.cld", "bin", "c.txt", "sub"));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "d-1.kml"));
+    // A pattern that matches nothing is a name of its own, and no file has it.
+    const auto none = run({"-q", "none*.cld"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.err, testing::StartsWith("kld2kml-cli: none*.cld: Cannot open file "));
+}
+
+TEST_F(CommandLine, TakesTheDecimalSeparatorFromTheUsersRegionalSettingsAsTheWindowDoes)
+{
+    wchar_t before[8]{};
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, before, 8), 0);
+    struct Restore {
+        const wchar_t* separator;
+        ~Restore() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator); }
+    } restore{before};
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
+    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / "a.cld");
+    for (const auto& correction : {"-0,01", "-0.01"}) {
+        const auto result = run({"-q", "--ns", correction, "--we", correction, "a.cld"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
+    }
+    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}).err, "kld2kml-cli: --ns: '1.000,5' is not a valid floating point value\n");
+}
+#else
+TEST_F(CommandLine, LeavesWildcardsToTheShell)
+{
+    twoTrackExample("x*.cld");
+    twoTrackExample("xy.cld");
+    EXPECT_EQ(run({"-q", "x*.cld"}).status, 0);
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "x*-1.kml", "x*.cld", "xy.cld"));
+}
+#endif
+
+class StandardOutput : public CommandLine, public testing::WithParamInterface<Output> {
+protected:
+    Result runWith(const std::vector<std::string>& words)
+    {
+        return runWithOutput(program, words, folder.path(), GetParam());
+    }
+};
+
+TEST_P(StandardOutput, ThatFailsFailsTheRunOnceAllIsDone)
+{
+    twoTrackExample("two.cld");
+    ASSERT_EQ(run({"-q", "two.cld"}).status, 0);
+    const std::string expected = contentsOf(folder / "two-1.kml");
+    fs::remove(folder / "two-1.kml");
+#ifdef _WIN32
+    const std::string reason = "";
+#else
+    const std::string reason = GetParam() == Output::Closed ? "Bad file descriptor\n" : "No space left on device\n";
+#endif
+    for (const auto& words : {std::vector<std::string>{"-o", ".", "two.cld"}, std::vector<std::string>{"--help"},
+                              std::vector<std::string>{"--version"}}) {
+        const auto result = runWith(words);
+        EXPECT_EQ(result.status, 1) << words.front();
+        EXPECT_THAT(result.err, testing::StartsWith("kld2kml-cli: write error: " + reason)) << words.front();
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    // The documents are made all the same, and no log line finds its way into one.
+    EXPECT_EQ(contentsOf(folder / "two-1.kml"), expected);
+    // With nothing to write, nothing fails.
+    const auto quiet = runWith({"-q", "-o", ".", "two.cld"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, StandardOutput, testing::Values(Output::Unwritable, Output::Closed),
+                         [](const auto& info) { return info.param == Output::Closed ? "Closed" : "Unwritable"; });
 
 }  // namespace
 }  // namespace kld2kml

@@ -1,0 +1,31 @@
+#include "console.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kld2kml::cli {
+
+Console::Console()
+{
+    // In order: open() takes the lowest free descriptor, which is the one closed.
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        if (descriptor == STDOUT_FILENO) outputClosed_ = true;
+        const int opened = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor && opened >= 0) ::close(opened);
+    }
+}
+
+bool Console::isConsole(Stream) const
+{
+    return false;
+}
+
+bool Console::writeToConsole(Stream, std::string_view)
+{
+    return false;
+}
+
+}  // namespace kld2kml::cli
