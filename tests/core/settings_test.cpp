@@ -59,9 +59,29 @@ TEST(Settings, ARefusedSaveFailsAfterTheTextsAreLoaded)
         loadSettings(folder / "config.ini", loaded);
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(folder / "config.ini"));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(folder / "config.ini"));
     }
     EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
+}
+
+TEST(Settings, AFileThatCouldNotBeDecodedIsNeverReplaced)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    using namespace std::string_literals;
+    const std::string bytes = "[CONFIG]\r\nN,S=0.5\r\n\0another program's file\r\n"s;
+    writeFile(file, bytes);
+    Corrections loaded;
+    EXPECT_THROW(loadSettings(file, loaded), Failure);
+    EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
+    try {
+        saveSettings(file, {"1", "2"});
+        FAIL() << "saved";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+        EXPECT_FALSE(failure.reason().empty());
+    }
+    EXPECT_EQ(contentsOf(file), bytes);
 }
 
 TEST(Settings, FileIsBesideTheProgram)
