@@ -9,9 +9,6 @@ namespace kld2kml {
 // them for the same name: letter case aside on Windows, byte for byte elsewhere.
 std::string fileNameKey(const std::filesystem::path& path);
 
-// The full path of the running program.
-std::filesystem::path runningProgram();
-
 #ifdef _WIN32
 // The name to hand the Win32 file calls: a path too long for the classic
 // limit of 260 characters is made absolute and given the "\\?\" form, which
