@@ -213,10 +213,8 @@ Contents contentsOf(const std::filesystem::path& file)
         return contents;
     }
     std::string bytes = read.str();
-    if (bytes.empty() && std::filesystem::is_directory(file, error)) {
-        contents.unread = unreadReason(std::make_error_code(std::errc::is_a_directory));
-        return contents;
-    }
+    // A folder in its place: nothing is lost, for no write can replace it.
+    if (bytes.empty() && std::filesystem::is_directory(file, error)) return contents;
     contents.state = ProfileFile::State::Read;
     const auto undecodable = [&] {
         contents.state = ProfileFile::State::Undecodable;
@@ -270,8 +268,7 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
     Contents contents = contentsOf(file_);
     // Nothing is replaced that was not read whole: what could not be read
     // would be lost.
-    if (contents.state == State::Unreadable || contents.state == State::Undecodable)
-        throw Failure(message::unableToWriteTo(file_), contents.unread);
+    if (!contents.unread.empty()) throw Failure(message::unableToWriteTo(file_), contents.unread);
     std::string& text = contents.text;
     const Layout layout(text);
     const std::string keyLine = std::string(key) + "=" + storedValue(value);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "failure.h"
 #include "test_support.h"
 
@@ -180,22 +184,27 @@ INSTANTIATE_TEST_SUITE_P(
                     KeptCase{"a lone surrogate", "\xFE\xFF\xD8\x00\x00["s, kNoText}),
     caseName);
 
-TEST(ProfileFile, AFolderInItsPlaceIsRefusedSayingWhy)
+#ifndef _WIN32
+TEST(ProfileFile, AFileTheUserMayNotReadIsNeverReplaced)
 {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     TemporaryFolder folder;
     const auto file = folder / "config.ini";
-    std::filesystem::create_directory(file);
-    writeFile(file / "mine", "kept");
+    writeFile(file, "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write);
     try {
-        ProfileFile(file).writeString("CONFIG", "N,S", "1");
+        ProfileFile(file).writeString("CONFIG", "N,S", "3");
         FAIL() << "written";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-        EXPECT_EQ(failure.reason(), "It cannot be read (" + reasonOf(std::make_error_code(std::errc::is_a_directory)) +
+        EXPECT_EQ(failure.reason(), "It cannot be read (" +
+                                        reasonOf(std::make_error_code(std::errc::permission_denied)) +
                                         "), so it is left as it is");
     }
-    EXPECT_EQ(TemporaryFolder::namesIn(file), std::vector<std::string>{"mine"});
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
 }
+#endif
 
 TEST(ProfileFile, AUtf16FileIsReadAndWrittenBackInUtf16)
 {
