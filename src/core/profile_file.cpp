@@ -199,22 +199,22 @@ Contents contentsOf(const std::filesystem::path& file)
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return contents;
     contents.state = ProfileFile::State::Unreadable;
+    // A folder in its place: nothing is lost, for no write can replace it.
+    if (std::filesystem::is_directory(file, error)) return contents;
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         contents.unread = unreadReason(lastError());
         return contents;
     }
-    // Read through the stream, not its buffer: a file that cannot be read (a
-    // folder standing in its place) then reads as empty instead of throwing.
+    // Read through the stream, not its buffer: a file that cannot be read
+    // then fails here instead of throwing.
     std::ostringstream read;
     if (!(read << in.rdbuf()) && in.peek() != std::ifstream::traits_type::eof()) {
         contents.unread = unreadReason(lastError());
         return contents;
     }
     std::string bytes = read.str();
-    // A folder in its place: nothing is lost, for no write can replace it.
-    if (bytes.empty() && std::filesystem::is_directory(file, error)) return contents;
     contents.state = ProfileFile::State::Read;
     const auto undecodable = [&] {
         contents.state = ProfileFile::State::Undecodable;
