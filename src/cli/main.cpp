@@ -198,8 +198,9 @@ int convertAsAsked(Console& console, std::vector<std::string> arguments)
         ->type_name("DIR");
     app.add_flag("-q", quiet, "Print no log lines");
     app.add_option("FILE.cld", inputs, "Track files to convert (put -- before names that begin with -)")->required();
-    app.footer("The default corrections are the ones the window saved, in config.ini beside the program when it\n"
-               "is there or that folder can be written, else in the user's own place ("
+    app.footer("The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
+               "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
+               "own place ("
 #ifdef _WIN32
                "%APPDATA%\\kld2kml\\config.ini"
 #else

@@ -31,23 +31,6 @@ std::string sameFileKey(const std::filesystem::path& path)
     return fileNameKey(resolvedFolder(path.parent_path()) / path.filename());
 }
 
-std::filesystem::path runningProgram()
-{
-#ifdef _WIN32
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-#else
-    return std::filesystem::read_symlink("/proc/self/exe");
-#endif
-}
-
 #ifdef _WIN32
 std::wstring win32FileName(const std::filesystem::path& path)
 {

@@ -21,9 +21,6 @@ std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
 // link share a key.
 std::string sameFileKey(const std::filesystem::path& path);
 
-// The full path of the running program.
-std::filesystem::path runningProgram();
-
 #ifdef _WIN32
 // The name to hand the Win32 file calls: a path too long for the classic
 // limit of 260 characters is made absolute and given the "\\?\" form, which

@@ -1,5 +1,6 @@
 #include "profile_file.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -50,11 +51,12 @@ public:
     explicit Layout(const std::string& text) : text_(text)
     {
         std::size_t start = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
+        // A line ends at CR LF, LF, or CR alone (as old Mac editors wrote).
         while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+            std::size_t end = text.find_first_of("\r\n", start);
             if (end == std::string::npos) end = text.size();
-            if (end > start && text[end - 1] == '\r') --end;
+            std::size_t next = end == text.size() ? end : end + 1;
+            if (text.compare(end, kLineEnd.size(), kLineEnd) == 0) next = end + kLineEnd.size();
             lines_.push_back({start, end, next});
             start = next;
         }
@@ -122,6 +124,7 @@ struct Contents {
     std::string text;  // as UTF-8 for a UTF-16 file
     Encoding encoding = Encoding::Bytes;
     ProfileFile::State state = ProfileFile::State::Missing;
+    std::string unread;  // for a file that is there but not read as text: why it is kept as it is
 };
 
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
@@ -177,34 +180,58 @@ std::string toUtf16(std::string_view text, Encoding encoding)
     return bytes;
 }
 
+// Why a file the system would not read is kept as it is.
+std::string unreadReason(const std::error_code& error)
+{
+    return "It cannot be read (" + reasonOf(error) + "), so it is left as it is";
+}
+
+// The error the C library's last call left, or a plain input/output error when it left none.
+std::error_code lastError()
+{
+    const int code = errno;
+    return code != 0 ? std::error_code(code, std::generic_category()) : std::make_error_code(std::errc::io_error);
+}
+
 Contents contentsOf(const std::filesystem::path& file)
 {
     Contents contents;
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return contents;
     contents.state = ProfileFile::State::Unreadable;
+    // A folder in its place: nothing is lost, for no write can replace it.
+    if (std::filesystem::is_directory(file, error)) return contents;
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return contents;
-    // Read through the stream, not its buffer: a file that cannot be read (a
-    // folder standing in its place) then reads as empty instead of throwing.
+    if (!in) {
+        contents.unread = unreadReason(lastError());
+        return contents;
+    }
+    // Read through the stream, not its buffer: a file that cannot be read
+    // then fails here instead of throwing.
     std::ostringstream read;
-    if (!(read << in.rdbuf()) && in.peek() != std::ifstream::traits_type::eof()) return contents;
+    if (!(read << in.rdbuf()) && in.peek() != std::ifstream::traits_type::eof()) {
+        contents.unread = unreadReason(lastError());
+        return contents;
+    }
     std::string bytes = read.str();
-    if (bytes.empty() && std::filesystem::is_directory(file, error)) return contents;
     contents.state = ProfileFile::State::Read;
+    const auto undecodable = [&] {
+        contents.state = ProfileFile::State::Undecodable;
+        contents.unread = "It holds no text that can be read, so it is left as it is";
+        return contents;
+    };
     for (const auto& [mark, encoding] : {std::pair{kUtf16LittleEndianMark, Encoding::Utf16LittleEndian},
                                         std::pair{kUtf16BigEndianMark, Encoding::Utf16BigEndian}}) {
         if (!bytes.starts_with(mark)) continue;
         contents.encoding = encoding;
-        if (auto text = fromUtf16(std::string_view(bytes).substr(mark.size()), encoding)) contents.text = std::move(*text);
-        else contents.state = ProfileFile::State::Undecodable;
+        auto text = fromUtf16(std::string_view(bytes).substr(mark.size()), encoding);
+        if (!text) return undecodable();
+        contents.text = std::move(*text);
         return contents;
     }
     // NUL bytes without a byte-order mark: UTF-16 that lost its mark, or no text at all.
-    if (bytes.find('\0') != std::string::npos) {
-        contents.state = ProfileFile::State::Undecodable;
-        return contents;
-    }
+    if (bytes.find('\0') != std::string::npos) return undecodable();
     contents.text = std::move(bytes);
     return contents;
 }
@@ -239,10 +266,10 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
 void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) const
 {
     Contents contents = contentsOf(file_);
+    // Nothing is replaced that was not read whole: what could not be read
+    // would be lost.
+    if (!contents.unread.empty()) throw Failure(message::unableToWriteTo(file_), contents.unread);
     std::string& text = contents.text;
-    // A last line ended by a lone CR reads as a line ended by CR LF: complete
-    // its line break, so nothing written after it joins that line.
-    if (!text.empty() && text.back() == '\r') text += '\n';
     const Layout layout(text);
     const std::string keyLine = std::string(key) + "=" + storedValue(value);
     std::string written;
@@ -261,7 +288,7 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
         }
     } else {
         written = text;
-        if (!written.empty() && written.back() != '\n') written += kLineEnd;
+        if (!written.empty() && written.back() != '\n' && written.back() != '\r') written += kLineEnd;
         ((written += "[") += section) += "]";
         (((written += kLineEnd) += keyLine) += kLineEnd);
     }

@@ -12,8 +12,9 @@ namespace kld2kml {
 // Reading: section and key names match without regard to case, blanks around
 // names and values are ignored, a value in one pair of double quotes is read
 // without them and cut after 2047 characters; comment lines (";" or "#") are
-// passed over; the first of duplicate sections or keys counts; CR LF and LF
-// files are read alike, and a UTF-8 byte-order mark at the start is ignored.
+// passed over; the first of duplicate sections or keys counts; a line ends at
+// CR LF, LF or a lone CR (old Mac files), and a UTF-8 byte-order mark at the
+// start is ignored.
 // A file in UTF-16 with its byte-order mark (Notepad's "Unicode") is read as
 // its text and written back in UTF-16; a file that cannot be read or decoded
 // reads as empty.
@@ -21,7 +22,8 @@ namespace kld2kml {
 // Writing replaces the key's line in place, or adds "key=value" at the end of
 // its section, or the section at the end of the file; everything else stays
 // exactly as it was, and new lines end in CR LF. The file is written whole or
-// not at all.
+// not at all. A file that is there but could not be read or decoded is never
+// replaced: writing it fails, saying why.
 class ProfileFile {
 public:
     static constexpr std::size_t kMaxValueLength = 2047;
@@ -42,7 +44,8 @@ public:
     // Writes the value so that it reads back as it is: line breaks become blanks
     // (a value cannot add lines to the file), and a value with blanks at either
     // end, or one wrapped in quotes, is written in quotes. A write the system
-    // refuses fails with "Unable to write to %s" naming the file.
+    // refuses, or one to a file that is Unreadable or Undecodable, fails with
+    // "Unable to write to %s" naming the file, and the reason.
     void writeString(std::string_view section, std::string_view key, std::string_view value) const;
 
     // What reading the file finds now.

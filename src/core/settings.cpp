@@ -1,18 +1,7 @@
 #include "settings.h"
 
 #include "profile_file.h"
-
-#include <cstdlib>
-#include <random>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-#include "file_names.h"
-#include "path_text.h"
+#include "settings_system.h"
 
 namespace kld2kml {
 namespace {
@@ -24,62 +13,24 @@ constexpr std::string_view kFileName = "config.ini";
 
 constexpr std::string_view kUserFolderName = "kld2kml";
 
-std::optional<std::string> environmentVariable(std::string_view name)
-{
-#ifdef _WIN32
-    const std::wstring wide = textPath(name).native();
-    const wchar_t* value = _wgetenv(wide.c_str());
-    if (!value) return std::nullopt;
-    return pathText(std::filesystem::path(value));
-#else
-    const char* value = std::getenv(std::string(name).c_str());
-    if (!value) return std::nullopt;
-    return std::string(value);
-#endif
-}
-
-// Whether files can be made in the folder, as the system itself decides it
-// for this user (Windows' rights are not what the C library's access() sees).
-bool canWriteIn(const std::filesystem::path& folder)
-{
-#ifdef _WIN32
-    std::random_device random;
-    const auto probe = folder / (".kld2kml-" + std::to_string(random()) + ".probe");
-    const HANDLE file = CreateFileW(win32FileName(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
-#else
-    return ::access(folder.c_str(), W_OK) == 0;
-#endif
-}
-
 }  // namespace
 
 std::filesystem::path settingsFileIn(const SettingsPlaces& places)
 {
-    const auto beside = places.programFolder / kFileName;
-    std::error_code error;
-    if (std::filesystem::exists(beside, error) || places.canWriteIn(places.programFolder)) return beside;
-    const auto nonEmpty = [&](std::string_view name) -> std::optional<std::filesystem::path> {
-        auto value = places.variable(name);
-        if (!value || value->empty()) return std::nullopt;
-        return textPath(*value);
-    };
-#ifdef _WIN32
-    if (const auto appData = nonEmpty("APPDATA")) return *appData / kUserFolderName / kFileName;
-#else
-    if (const auto config = nonEmpty("XDG_CONFIG_HOME"); config && config->is_absolute())
-        return *config / kUserFolderName / kFileName;
-    if (const auto home = nonEmpty("HOME")) return *home / ".config" / kUserFolderName / kFileName;
-#endif
-    return beside;
+    const auto& program = places.programFolder;
+    const bool installed = program && places.installedIn(*program);
+    if (program && !installed) {
+        const auto beside = *program / kFileName;
+        std::error_code error;
+        if (std::filesystem::exists(beside, error) || places.canWriteIn(*program)) return beside;
+    }
+    if (const auto user = places.userFolder()) return *user / kUserFolderName / kFileName;
+    return program ? *program / kFileName : std::filesystem::path(kFileName);
 }
 
 std::filesystem::path settingsFile()
 {
-    return settingsFileIn({runningProgram().parent_path(), canWriteIn, environmentVariable});
+    return settingsFileIn(systemSettingsPlaces());
 }
 
 SettingsFileState settingsFileState(const std::filesystem::path& file)

@@ -14,23 +14,28 @@ namespace kld2kml {
 // The saved corrections: section "CONFIG" of config.ini, keys "N,S" and
 // "W,E", each "-0.01" when missing.
 
-// What deciding where config.ini lives looks at.
+// What deciding where config.ini lives looks at, each answer through a seam.
 struct SettingsPlaces {
-    std::filesystem::path programFolder;  // the folder of the running program
+    // The folder of the running program; nullopt when it cannot be found.
+    std::optional<std::filesystem::path> programFolder;
+    // Whether the program in a folder is an installed copy (see settings_system.h).
+    std::function<bool(const std::filesystem::path&)> installedIn;
     // Whether the program may create files in a folder.
     std::function<bool(const std::filesystem::path&)> canWriteIn;
-    // An environment variable's value as UTF-8; nullopt when unset.
-    std::function<std::optional<std::string>(std::string_view)> variable;
+    // The user's own folder for programs' settings (~/.config on Linux, the
+    // roaming application data on Windows); nullopt when there is none.
+    std::function<std::optional<std::filesystem::path>()> userFolder;
 };
 
-// Where config.ini lives: beside the program whenever it is there or that
-// folder can be written (a portable copy, a build folder); otherwise the
-// user's own place, $XDG_CONFIG_HOME/kld2kml/config.ini or
-// ~/.config/kld2kml/config.ini ($HOME) on Linux, %APPDATA%\kld2kml\config.ini
-// on Windows. Beside the program when there is no user's place either.
+// Where config.ini lives. A portable copy (a build folder, an unzipped
+// folder) keeps it beside the program whenever it is there or that folder can
+// be written; an installed copy, a portable one in a folder it may not write,
+// and a program that cannot be found keep it in the user's own place,
+// kld2kml/config.ini in the user's folder. Beside the program when there is no
+// user's place; in the working folder when neither is known.
 std::filesystem::path settingsFileIn(const SettingsPlaces& places);
 
-// settingsFileIn for the running program and its environment, found afresh
+// settingsFileIn for the running program and this system, found afresh
 // at every call. Every program asks here.
 std::filesystem::path settingsFile();
 

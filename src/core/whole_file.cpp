@@ -240,7 +240,8 @@ void replaceThroughTemporaryName(const std::filesystem::path& target, std::strin
 int unnamedFileBeside(const std::filesystem::path& target)
 {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Readable too: without /proc its bytes are read back to take the named way.
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
 // The bytes an unnamed file holds, read back.

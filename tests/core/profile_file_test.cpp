@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "failure.h"
 #include "test_support.h"
 
@@ -49,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"key outside any section", "N,S=1\n[CONFIG]\n", "default"},
                     ReadCase{"byte-order mark", "\xEF\xBB\xBF[CONFIG]\r\nN,S=4\r\n", "4"},
                     ReadCase{"no final line break", "[CONFIG]\nN,S=5", "5"},
+                    ReadCase{"old Mac line ends", "[CONFIG]\rW,E=1\rN,S=6\r", "6"},
+                    ReadCase{"CR alone ends a key's line", "[CONFIG]\r\nN,S=7\rW,E=1\r\n", "7"},
+                    ReadCase{"CR alone ends a section's line", "[OTHER]\rN,S=1\r[CONFIG]\rN,S=8", "8"},
+                    ReadCase{"LF CR is two line ends", "[CONFIG]\n\rN,S=9\n", "9"},
                     ReadCase{"empty value", "[CONFIG]\nN,S=\n", ""},
                     ReadCase{"missing key", "[CONFIG]\nW,E=1\n", "default"},
                     ReadCase{"empty file", "", "default"}),
@@ -97,11 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n\r\n[NEXT]\r\n"},
         WriteCase{"section without final line break", "[CONFIG]\r\nW,E=2", "3", "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n"},
         WriteCase{"new section at the end", "[OTHER]\nx=1", "3", "[OTHER]\nx=1\r\n[CONFIG]\r\nN,S=3\r\n"},
-        // A lone CR ends the last line as CR LF would: what is added starts a line of its own.
+        // A lone CR ends a line as CR LF does: what is added starts a line of
+        // its own, and the CR stays as it was.
         WriteCase{"key after a last line ended by a lone CR", "[CONFIG]\r\nW,E=2\r", "3",
-                  "[CONFIG]\r\nW,E=2\r\nN,S=3\r\n"},
-        WriteCase{"section after a last line ended by a lone CR", "x=1\r", "3", "x=1\r\n[CONFIG]\r\nN,S=3\r\n"},
+                  "[CONFIG]\r\nW,E=2\rN,S=3\r\n"},
+        WriteCase{"section after a last line ended by a lone CR", "x=1\r", "3", "x=1\r[CONFIG]\r\nN,S=3\r\n"},
         WriteCase{"first of duplicate keys", "[CONFIG]\nN,S=1\nN,S=2\n", "3", "[CONFIG]\nN,S=3\nN,S=2\n"},
+        // An old Mac file: its key is found and replaced in place, not added again.
+        WriteCase{"old Mac file in place", "[CONFIG]\rN,S=1\rW,E=2\r", "3", "[CONFIG]\rN,S=3\rW,E=2\r"},
+        WriteCase{"old Mac file, key added to its section", "[CONFIG]\rW,E=2\r[NEXT]\rx=1\r", "3",
+                  "[CONFIG]\rW,E=2\rN,S=3\r\n[NEXT]\rx=1\r"},
         WriteCase{"byte-order mark kept", "\xEF\xBB\xBF[CONFIG]\r\nN,S=1\r\n", "3",
                   "\xEF\xBB\xBF[CONFIG]\r\nN,S=3\r\n"},
         WriteCase{"blanks at the ends are quoted", "", " 0.5 ", "[CONFIG]\r\nN,S=\" 0.5 \"\r\n"},
@@ -128,11 +141,70 @@ TEST(ProfileFile, ARefusedWriteFailsNamingTheFileAndChangesNothing)
         ProfileFile(file).writeString("CONFIG", "N,S", "1");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
     EXPECT_TRUE(std::filesystem::is_empty(file));
 }
+
+struct KeptCase {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+};
+
+class NeverReplaced : public testing::TestWithParam<KeptCase> {};
+
+// What could not be read would be lost: the file stays byte for byte, and
+// the write fails as one the system refuses, saying why.
+TEST_P(NeverReplaced, AFileThatCouldNotBeDecoded)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    writeFile(file, GetParam().bytes);
+    try {
+        ProfileFile(file).writeString("CONFIG", "N,S", "1");
+        FAIL() << "written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.reason(), GetParam().reason);
+    }
+    EXPECT_EQ(contentsOf(file), GetParam().bytes);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
+}
+
+using namespace std::string_literals;
+constexpr const char* kNoText = "It holds no text that can be read, so it is left as it is";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NeverReplaced,
+    testing::Values(KeptCase{"a NUL byte without a byte-order mark", "[CONFIG]\r\nN,S=1\0\r\nmine=2\r\n"s, kNoText},
+                    KeptCase{"UTF-16 without its mark", "[\0C\0O\0N\0F\0I\0G\0]\0"s, kNoText},
+                    KeptCase{"half a UTF-16 unit", "\xFF\xFE[\0C"s, kNoText},
+                    KeptCase{"a lone surrogate", "\xFE\xFF\xD8\x00\x00["s, kNoText}),
+    caseName);
+
+#ifndef _WIN32
+TEST(ProfileFile, AFileTheUserMayNotReadIsNeverReplaced)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    writeFile(file, "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+    try {
+        ProfileFile(file).writeString("CONFIG", "N,S", "3");
+        FAIL() << "written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.reason(), "It cannot be read (" +
+                                        reasonOf(std::make_error_code(std::errc::permission_denied)) +
+                                        "), so it is left as it is");
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
+}
+#endif
 
 TEST(ProfileFile, AUtf16FileIsReadAndWrittenBackInUtf16)
 {
@@ -175,7 +247,9 @@ TEST(ProfileFile, AFileThatCannotBeReadOrDecodedReadsAsEmpty)
         writeFile(folder / "config.ini", bytes);
         const ProfileFile file(folder / "config.ini");
         EXPECT_EQ(file.state(), state) << bytes;
-        if (state != ProfileFile::State::Read) EXPECT_EQ(file.readString("CONFIG", "N,S", "default"), "default");
+        if (state != ProfileFile::State::Read) {
+            EXPECT_EQ(file.readString("CONFIG", "N,S", "default"), "default");
+        }
     }
     std::filesystem::remove(folder / "config.ini");
     EXPECT_EQ(ProfileFile(folder / "config.ini").state(), ProfileFile::State::Missing);

@@ -434,6 +434,22 @@ TEST_F(SessionTest, CloseWithARefusedSaveStillShowsCredits)
                                                               {"credits", kTitle, creditsText()}}));
 }
 
+TEST_F(SessionTest, ASettingsFileWithoutTextIsKeptThroughStartAndCloseAndEachSaysWhy)
+{
+    using namespace std::string_literals;
+    const std::string bytes = "[CONFIG]\r\nN,S=0.5\r\n\0another program's\r\n"s;
+    test::writeFile(settings(), bytes);
+    create();
+    window.texts[0] = "3";
+    session->FormClose();
+    const std::string refused = "Unable to write to " + pathText(settings()) +
+                                "\nIt holds no text that can be read, so it is left as it is.";
+    EXPECT_EQ(window.boxes, (std::vector<ScriptedWindow::Box>{{"error", kTitle, refused},
+                                                              {"error", kTitle, refused},
+                                                              {"credits", kTitle, creditsText()}}));
+    EXPECT_EQ(contentsOf(settings()), bytes);
+}
+
 TEST_F(SessionTest, SessionEndNeitherSavesNorShowsCredits)
 {
     create();
