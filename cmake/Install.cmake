@@ -1,14 +1,24 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
 # on Linux the programs, the desktop entry, the icon, the MIME type of track
 # files, the manual page and the documents (cpack -G DEB); on Windows one
-# flat folder of the two programs, the README and the licence (cpack -G ZIP).
+# folder of the two programs, the README and the licence (cpack -G ZIP).
 set(KLD2KML_ICON ${PROJECT_SOURCE_DIR}/src/icon/kld2kml.svg)
 
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # Beside the programs: a plain-text README for Windows users and the
+  # licence, both with CR LF line ends, made from their LF sources.
+  set(KLD2KML_WINDOWS_README ${CMAKE_BINARY_DIR}/packaging/README.txt)
+  set(KLD2KML_WINDOWS_LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${KLD2KML_WINDOWS_README} @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KLD2KML_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
+
+  # The portable zip, kld2kml-VERSION-windows-x86_64.zip, unpacks into one
+  # folder kld2kml-VERSION/.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME kld2kml-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/kld2kml-${PROJECT_VERSION}")
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
@@ -50,3 +60,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The Windows setup program.
+if(WIN32)
+  include(${PROJECT_SOURCE_DIR}/packaging/windows/installer.cmake)
+endif()

@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "own_console.h"
 #endif
 
 #include "console.h"
@@ -348,6 +350,7 @@ int runCommandLine(std::vector<std::string> arguments)
 // them in the ANSI code page, which cannot hold every name.
 int wmain(int argc, wchar_t** argv)
 {
+    const cli::OwnConsole console;
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) {
         // Unpaired surrogates, which no UTF-8 text can hold, become U+FFFD.
@@ -357,7 +360,7 @@ int wmain(int argc, wchar_t** argv)
         argument.resize(argument.size() - 1);
         arguments.push_back(std::move(argument));
     }
-    return runCommandLine(std::move(arguments));
+    return console.heldOpen(runCommandLine(console.arguments(std::move(arguments))));
 }
 #else
 int main(int argc, char** argv)

@@ -48,10 +48,25 @@ bool Session::acceptsDrop(const std::vector<fs::path>& files) const
 bool Session::drop(const std::vector<fs::path>& files)
 {
     if (!acceptsDrop(files)) return false;
-    droppedFile_ = firstTrackFile(files);
+    convertChosen(*firstTrackFile(files));
+    return true;
+}
+
+void Session::convertGiven(const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files) {
+        if (ended_) return;
+        std::error_code error;
+        fs::path full = fs::absolute(file, error);
+        convertChosen(error ? file : std::move(full));
+    }
+}
+
+void Session::convertChosen(fs::path file)
+{
+    droppedFile_ = std::move(file);
     handle([this] { run(); });
     droppedFile_.reset();
-    return true;
 }
 
 void Session::FormClose()

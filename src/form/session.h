@@ -45,6 +45,11 @@ public:
     // Files dropped on the window: a run of the first track file, as if it had
     // been chosen in the open dialog. False when the drop is not taken.
     bool drop(const std::vector<std::filesystem::path>& files);
+    // Files given to the window when it was started: one run each, in turn,
+    // as if each had been dropped alone (whatever its name), a relative name
+    // taken from the current folder. A file that fails shows its error box
+    // and the next one follows; none follows once the session has ended.
+    void convertGiven(const std::vector<std::filesystem::path>& files);
     // The window closes: the corrections are saved, then the credits shown,
     // the credits even after a failed save. Nothing once the session has ended.
     void FormClose();
@@ -84,6 +89,8 @@ private:
     void SaveSettings();
     void ShowCredits();
     void run();
+    // A run of `file`, as if it had been chosen in the open dialog.
+    void convertChosen(std::filesystem::path file);
     correction_field::KeyAction act(Field field, correction_field::KeyAction action);
 
     // RunHost

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <tuple>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -157,6 +160,24 @@ void TForm1::EndSession()
 {
     session_.EndSession();
     close();
+}
+
+void TForm1::convertWhenShown(std::vector<fs::path> files)
+{
+    givenFiles_ = std::move(files);
+    if (isVisible()) QTimer::singleShot(0, this, &TForm1::convertGiven);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // From the event loop, once the window is up: the runs' dialogs open over it.
+    if (!givenFiles_.empty()) QTimer::singleShot(0, this, &TForm1::convertGiven);
+}
+
+void TForm1::convertGiven()
+{
+    if (!givenFiles_.empty()) session_.convertGiven(std::exchange(givenFiles_, {}));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

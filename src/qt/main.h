@@ -39,12 +39,17 @@ public:
 
     explicit TForm1(Seams seams, QWidget* parent = nullptr);
 
+    // Files given to the program: converted in turn, as if each had been
+    // dropped, once the window is shown (at once when it is shown already).
+    void convertWhenShown(std::vector<std::filesystem::path> files);
+
 public slots:
     // The desktop session is ending: the window closes at once, without
     // FormClose's save and credits.
     void EndSession();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,6 +62,7 @@ private:
     void Button1Click();
     void FormClose();
 
+    void convertGiven();
     void takeDecimalSeparator();
     void keepClientSize();
     static std::vector<std::filesystem::path> droppedFiles(const QDropEvent& event);
@@ -82,6 +88,9 @@ private:
     TSpinField* s2;
     QPushButton* Button1;
     QPlainTextEdit* mm;
+
+    // The files given to the program, until the window is shown.
+    std::vector<std::filesystem::path> givenFiles_;
 
     // The field texts as last read, in Qt's form and in UTF-8.
     QString shownTexts_[2];

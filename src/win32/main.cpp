@@ -28,6 +28,8 @@ constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kFormExStyle = 0;
 constexpr UINT_PTR kRepeatTimer = 1;
+// Posted by convertWhenShown: the files given are converted when it arrives.
+constexpr UINT kConvertGiven = WM_APP + 1;
 constexpr COLORREF kNavy = RGB(0x00, 0x00, 0x80);
 // The up and down buttons' share of a spin field's width.
 constexpr int kSpinButtonsWidth = 17;
@@ -180,6 +182,18 @@ void TForm1::Show(int how)
     SetFocus(Button1);
 }
 
+void TForm1::convertWhenShown(std::vector<fs::path> files)
+{
+    if (!handle_ || files.empty()) return;
+    givenFiles_ = std::move(files);
+    PostMessageW(handle_, kConvertGiven, 0, 0);
+}
+
+void TForm1::convertGiven()
+{
+    if (!givenFiles_.empty()) session_.convertGiven(std::exchange(givenFiles_, {}));
+}
+
 bool TForm1::takesMessage(MSG& message)
 {
     return handle_ && IsDialogMessageW(handle_, &message);
@@ -250,6 +264,9 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DROPFILES:
         onDrop(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case kConvertGiven:
+        convertGiven();
         return 0;
     case WM_SETTINGCHANGE:
         takeDecimalSeparator();

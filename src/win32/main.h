@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include <commctrl.h>
@@ -56,6 +57,10 @@ public:
 
     // Shows the window with the focus on the open button.
     void Show(int how);
+    // Files given on the command line: converted in turn, as the session's
+    // convertGiven does, once the window's message loop takes the message
+    // this posts, so that the runs' dialogs open over the shown window.
+    void convertWhenShown(std::vector<std::filesystem::path> files);
     HWND handle() const { return handle_; }
     // The dots per inch the window is laid out for.
     UINT dpi() const { return dpi_; }
@@ -91,6 +96,7 @@ private:
     LRESULT onNotify(const NMHDR& header);
     LRESULT onStaticColour(HDC dc, HWND control);
     void onDrop(HDROP drop);
+    void convertGiven();
     void takeDecimalSeparator();
     void loadIcons();
 
@@ -141,6 +147,7 @@ private:
     };
     std::optional<Held> held_;
     std::optional<kld2kml::form::Field> pressing_;  // a button went down, its first step to come
+    std::vector<std::filesystem::path> givenFiles_;  // to be converted once the window is shown
     HWND focusBeforeDeactivation_ = nullptr;
     wchar_t highSurrogate_ = 0;
     std::size_t logLines_ = 0;

@@ -3,6 +3,7 @@
 
 #include "session.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -511,6 +513,101 @@ TEST_F(SessionTest, AFailedDropIsShownAndTheNextRunOffersTheFile)
     EXPECT_TRUE(session->acceptsDrop({file("missing.cld")}));
     session->Button1Click();
     EXPECT_EQ(window.open.offered, std::vector<fs::path>{file("missing.cld")});
+}
+
+// A file given when the window starts, and what its run shows.
+struct GivenCase {
+    const char* name;
+    std::vector<const char*> given;  // under the test's folder; "missing.cld" does not exist, "folder.cld" is a folder
+    bool relative;                   // given relative to the current folder
+    std::vector<std::optional<const char*>> names;  // the save dialog's answers in turn; nullopt: cancel
+    std::vector<const char*> failed;                 // the files whose error box shows, in order
+    std::vector<std::pair<const char*, const char*>> documents;  // document written, its one point line
+    std::vector<std::string> log;                                // the log at the end
+};
+
+void PrintTo(const GivenCase& c, std::ostream* out) { *out << c.name; }
+
+class Given : public SessionTest, public testing::WithParamInterface<GivenCase> {
+protected:
+    Given() : startedIn_(fs::current_path()) { fs::current_path(folder.path()); }
+    ~Given() override { fs::current_path(startedIn_); }
+
+private:
+    fs::path startedIn_;
+};
+
+TEST_P(Given, EachFileIsConvertedInTurnAsIfDropped)
+{
+    const GivenCase& c = GetParam();
+    create();
+    oneTrack("one.cld");
+    TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("zero.cld"));
+    TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("track.dat"));
+    TrackFileBuilder(3).slot({{419000000, 143600000}}).slot({}).slot({{0, 0}}).writeTo(file("two.cld"));
+    fs::create_directory(file("folder.cld"));
+    for (const auto& name : c.names) window.save.answers.push_back(name ? std::optional(file(*name)) : std::nullopt);
+
+    std::vector<fs::path> given;
+    for (const char* name : c.given) given.push_back(c.relative ? fs::path(name) : file(name));
+    session->convertGiven(given);
+
+    EXPECT_TRUE(window.open.offered.empty());
+    EXPECT_TRUE(window.save.answers.empty()) << "a document was not asked for";
+    ASSERT_EQ(window.boxes.size(), c.failed.size());
+    for (std::size_t i = 0; i < c.failed.size(); ++i) {
+        EXPECT_EQ(window.boxes[i].kind, "error");
+        EXPECT_EQ(window.boxes[i].text.rfind("Cannot open file " + pathText(file(c.failed[i])), 0), 0u)
+            << window.boxes[i].text;
+    }
+    std::vector<std::string> names = {"folder.cld", "one.cld", "program", "track.dat", "two.cld", "zero.cld"};
+    for (const auto& [document, line] : c.documents) {
+        EXPECT_EQ(test::pointLines(file(document)), std::vector<std::string>{line}) << document;
+        names.emplace_back(document);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.names(), names);
+    EXPECT_EQ(window.log, c.log);
+
+    // The open dialog offers the last file given, by its full path.
+    session->Button1Click();
+    EXPECT_EQ(window.open.offered, std::vector<fs::path>{file(c.given.back())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, Given,
+    testing::Values(
+        GivenCase{"OneFile", {"one.cld"}, false, {"a"}, {}, {{"a.kml", kFirstPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"TwoFilesInTurn", {"one.cld", "zero.cld"}, false, {"a", "b"}, {},
+                  {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"RelativeNames", {"zero.cld", "one.cld"}, true, {"a", "b"}, {},
+                  {{"a.kml", kZeroPointLine}, {"b.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"MissingFirstThenTheNext", {"missing.cld", "one.cld"}, false, {"a"}, {"missing.cld"},
+                  {{"a.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"UnreadableBetween", {"one.cld", "folder.cld", "missing.cld", "zero.cld"}, true, {"a", "b"},
+                  {"folder.cld", "missing.cld"}, {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"MissingLastKeepsTheLog", {"one.cld", "missing.cld"}, false, {"a"}, {"missing.cld"},
+                  {{"a.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"CancelledDocumentThenTheNextTrackAndFile", {"two.cld", "one.cld"}, false,
+                  {std::nullopt, "z", "a"}, {}, {{"z.kml", kZeroPointLine}, {"a.kml", kFirstPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"AnyNameIsTaken", {"track.dat", "two.cld"}, false, {"a", "b", "c"}, {},
+                  {{"a.kml", kZeroPointLine}, {"b.kml", kFirstPointLine}, {"c.kml", kZeroPointLine}},
+                  {"轨迹个数：3", "1号轨迹点数：1", "3号轨迹点数：1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, NoGivenFileFollowsOnceTheSessionHasEnded)
+{
+    create();
+    oneTrack("one.cld");
+    oneTrack("next.cld");
+    window.save.answers = {file("a"), file("b")};
+    window.save.whenShown = [this] { session->EndSession(); };
+    session->convertGiven({file("one.cld"), file("next.cld")});
+    EXPECT_EQ(window.save.offered.size(), 1u);
+    EXPECT_TRUE(fs::exists(file("a.kml")));
+    EXPECT_FALSE(fs::exists(file("b.kml")));
 }
 
 }  // namespace

@@ -43,22 +43,25 @@ namespace {
 // keeps what it was offered.
 class ScriptedDialog final : public FileDialog {
 public:
-    std::optional<QString> execute(QWidget*, const QString& filter, const QString& offered) override
+    std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) override
     {
         filters.push_back(filter);
         this->offered.push_back(offered);
+        if (!owner || !owner->isVisible()) ++overHiddenWindow;
+        std::optional<QString> answer;
         if (answers.empty()) {
             ++unscripted;
-            return std::nullopt;
+        } else {
+            answer.swap(answers.front());
+            answers.pop_front();
         }
-        auto answer = answers.front();
-        answers.pop_front();
         return answer;
     }
 
     std::deque<std::optional<QString>> answers;
     QStringList filters;
     QStringList offered;
+    int overHiddenWindow = 0;  // shown while its window was not
     int unscripted = 0;
 };
 
@@ -239,6 +242,8 @@ private slots:
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
     void sessionEndNeitherSavesNorShowsCredits();
     void droppingATrackFileConverts();
+    void givenFilesAreConvertedOnceShown_data();
+    void givenFilesAreConvertedOnceShown();
     void localeChangeTakesTheNewSeparator();
 
     // The Qt seams the program uses
@@ -573,6 +578,47 @@ void WindowTest::droppingATrackFileConverts()
     window.open.answers.push_back(std::nullopt);
     QTest::mouseClick(window.button(), Qt::LeftButton);
     QCOMPARE(window.open.offered, QStringList{QDir::toNativeSeparators(window.text("dropped.cld"))});
+}
+
+void WindowTest::givenFilesAreConvertedOnceShown_data()
+{
+    QTest::addColumn<bool>("shownFirst");  // the window is shown before the files are given
+    QTest::newRow("given, then shown") << false;
+    QTest::newRow("shown, then given") << true;
+}
+
+void WindowTest::givenFilesAreConvertedOnceShown()
+{
+    QFETCH(bool, shownFirst);
+    Window window;
+    window.create();
+    if (shownFirst) QVERIFY(window.show());
+    writeTrackFile(window.path("first.cld"), {{{419000000, 143600000}}});
+    writeTrackFile(window.path("second.cld"), {{}, {{0, 0}}});
+    window.save.answers = {window.text("first"), window.text("second")};
+
+    window.form->convertWhenShown({window.path("first.cld"), window.path("missing.cld"), window.path("second.cld")});
+    // Not from within the call: from the event loop, once the window is up.
+    QVERIFY(window.save.offered.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.save.offered.size(), shownFirst ? 2 : 0);
+    if (!shownFirst) QVERIFY(window.show());
+    QTRY_COMPARE(window.save.offered.size(), 2);
+
+    QCOMPARE(window.save.overHiddenWindow, 0);
+    QVERIFY(window.open.offered.isEmpty());
+    QVERIFY(contents(window.path("first.kml")).find(kFirstPointLine) != std::string::npos);
+    QVERIFY(fs::exists(window.path("second.kml")));
+    QCOMPARE(window.messages.shown.size(), std::size_t{1});
+    QCOMPARE(window.messages.shown[0].kind, MessageBoxes::Kind::Error);
+    QVERIFY2(window.messages.shown[0].text.startsWith(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(window.text("missing.cld"))),
+             qPrintable(window.messages.shown[0].text));
+    QCOMPARE(window.logLines(), QStringList({QStringLiteral("轨迹个数：2"), QStringLiteral("2号轨迹点数：1")}));
+    // Given once: showing the window again converts nothing more.
+    window.form->hide();
+    QVERIFY(window.show());
+    QCoreApplication::processEvents();
+    QCOMPARE(window.save.offered.size(), 2);
 }
 
 void WindowTest::localeChangeTakesTheNewSeparator()

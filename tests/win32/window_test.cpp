@@ -689,6 +689,27 @@ TEST_F(WindowTest, DroppedTrackFileIsConvertedWithoutTheOpenDialog)
     EXPECT_TRUE(GetWindowLongPtrW(form->handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
+TEST_F(WindowTest, GivenFilesAreConvertedInTurnOnceTheWindowTakesItsMessages)
+{
+    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file("first.cld"));
+    TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("second.cld"));
+    create();
+    calls.saveAnswers = {file("one"), file("two")};
+    form->convertWhenShown({file("first.cld"), file("missing.cld"), file("second.cld")});
+    // Nothing before the message loop runs: the window is shown first.
+    EXPECT_TRUE(calls.saved.empty());
+    pump();
+    EXPECT_TRUE(calls.opened.empty());
+    ASSERT_EQ(calls.saved.size(), 2u);
+    for (const auto& save : calls.saved) EXPECT_EQ(save.owner, form->handle());
+    // The file that cannot be read shows its box between the two runs.
+    ASSERT_EQ(calls.boxes.size(), 1u);
+    EXPECT_EQ(calls.boxes[0].text, L"Cannot open file " + file("missing.cld").native() + L".");
+    EXPECT_EQ(pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
+    EXPECT_EQ(pointLines(file("two.kml")), std::vector<std::string>{kZeroPointLine});
+    EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
+}
+
 TEST_F(WindowTest, CloseSavesThenShowsTheCreditsCentredAndEndsTheProgram)
 {
     create();
