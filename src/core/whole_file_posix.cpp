@@ -197,10 +197,11 @@ void replaceThroughTemporaryName(const std::filesystem::path& target, std::strin
 
 #ifdef O_TMPFILE
 // A file without a name in the target's folder, held locked, or -1 when the
-// folder cannot hold one (or is missing: the named way then says why).
+// folder cannot hold one (or is missing: the named way then says why). Open
+// for reading too: where it cannot be named, its bytes are read back.
 int unnamedFileBeside(const std::filesystem::path& target)
 {
-    const int file = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int file = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (file >= 0) holdLock(file);
     return file;
 }

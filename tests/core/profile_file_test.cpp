@@ -128,7 +128,7 @@ TEST(ProfileFile, ARefusedWriteFailsNamingTheFileAndChangesNothing)
         ProfileFile(file).writeString("CONFIG", "N,S", "1");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
     }
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
     EXPECT_TRUE(std::filesystem::is_empty(file));
@@ -194,7 +194,7 @@ TEST(ProfileFile, AReadOnlyFileIsRefusedAndLeftAsItWas)
         ProfileFile(file).writeString("CONFIG", "N,S", "2");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
     }
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\n");

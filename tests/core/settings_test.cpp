@@ -59,7 +59,7 @@ TEST(Settings, ARefusedSaveFailsAfterTheTextsAreLoaded)
         loadSettings(folder / "config.ini", loaded);
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(folder / "config.ini"));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(folder / "config.ini"));
     }
     EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
 }
