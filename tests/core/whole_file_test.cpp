@@ -135,12 +135,15 @@ bool makeLink(const fs::path& link, const fs::path& to)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(L"/bin/ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return false;
+    // Wine knows no exit status of a host program: the link itself tells.
     WaitForSingleObject(process.hProcess, 10000);
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return status == 0;
+    for (int wait = 0; wait < 100; ++wait) {
+        if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(50);
+    }
+    return false;
 #else
     std::error_code error;
     fs::create_symlink(to, link, error);
@@ -233,7 +236,7 @@ const Leftover kLeftovers[] = {
     {".kld2kml-deadbeef.tmp", false, false, true},
     {".kld2kml-89abcdef.tmp", false, true, false},
     {".kld2kml-fedcba98.tmp", true, false, false},
-    {".kld2kml-0123ABCD.tmp", false, false, false},
+    {".kld2kml-4567CDEF.tmp", false, false, false},
     {".kld2kml-notes.tmp", false, false, false},
     {".kld2kml-0123abcd.tmp.kml", false, false, false},
     {"kld2kml-0123abcd.tmp", false, false, false},
@@ -519,12 +522,13 @@ TEST(ConsoleInterrupt, WaitsWhileATemporaryNameIsVisibleAndThenEndsTheProgram)
 {
     EXPECT_EXIT(
         {
-            // In a process of its own, which the interrupt ends.
+            // In a process of its own, which the interrupt ends; the
+            // report's handler comes before the writer's first write.
+            SetConsoleCtrlHandler(reportWhatIsLeft, TRUE);
             auto folder = std::make_unique<TemporaryFolder>();
             interruptedFolder() = folder->path();
             const auto target = *folder / "day1.kml";
             replace(target, "earlier");
-            SetConsoleCtrlHandler(reportWhatIsLeft, TRUE);
             // A viewer holds the target: the writer waits with its temporary name visible.
             HeldOpen viewer(target);
             std::thread interrupter([&] {
