@@ -20,12 +20,12 @@ Failure::Failure(const std::string& message, const std::string& reason)
 #ifdef _WIN32
 namespace {
 // Windows' own words for one of its errors, in the user's language, as UTF-8
-// (the C runtime's are in the ANSI code page).
+// (the C runtime's are in the ANSI code page), on one line.
 std::string windowsWords(DWORD error)
 {
     wchar_t* words = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
                                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
     if (length == 0) return "Windows error " + std::to_string(error);
     const std::unique_ptr<wchar_t, decltype(&LocalFree)> held(words, &LocalFree);

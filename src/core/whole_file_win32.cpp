@@ -158,8 +158,9 @@ public:
     TemporaryFile(const std::filesystem::path& target, const FileFailures& failures)
     {
         for (;;) {
-            Handle file(CreateFileW(win32FileName(whole_file::temporaryBeside(target)).c_str(), GENERIC_WRITE | DELETE,
-                                    0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            name_ = win32FileName(whole_file::temporaryBeside(target));
+            Handle file(CreateFileW(name_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
             if (file.valid()) {
                 file_.emplace(std::move(file));
                 return;
@@ -169,17 +170,21 @@ public:
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    // Removed through its own handle, unless it has taken the target's name.
+    // Removed through its own handle, unless it has taken the target's name;
+    // by its name once closed, should the handle not do.
     ~TemporaryFile()
     {
         if (kept_) return;
         FILE_DISPOSITION_INFO removed{TRUE};
-        SetFileInformationByHandle(file_->get(), FileDispositionInfo, &removed, sizeof removed);
+        if (SetFileInformationByHandle(file_->get(), FileDispositionInfo, &removed, sizeof removed)) return;
+        file_.reset();
+        DeleteFileW(name_.c_str());
     }
     HANDLE get() const { return file_->get(); }
     void keep() { kept_ = true; }
 
 private:
+    std::wstring name_;
     std::optional<Handle> file_;
     bool kept_ = false;
 };
