@@ -748,7 +748,9 @@ TEST_F(WindowTest, GivenFilesAreConvertedInTurnOnceTheWindowTakesItsMessages)
     for (const auto& save : calls.saved) EXPECT_EQ(save.owner, form->handle());
     // The file that cannot be read shows its box between the two runs.
     ASSERT_EQ(calls.boxes.size(), 1u);
-    EXPECT_EQ(calls.boxes[0].text, L"Cannot open file " + file("missing.cld").native() + L".");
+    EXPECT_EQ(calls.boxes[0].text,
+              L"Cannot open file " + file("missing.cld").native() + L"\n" +
+                  wide(kld2kml::test::systemWords(std::errc::no_such_file_or_directory, ERROR_FILE_NOT_FOUND)) + L".");
     EXPECT_EQ(pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
     EXPECT_EQ(pointLines(file("two.kml")), std::vector<std::string>{kZeroPointLine});
     EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
