@@ -162,27 +162,7 @@ private:
     StagedFile file_;
 };
 
-class StagedMemoryDocument final : public StagedDocument {
-public:
-    StagedMemoryDocument(MemoryDocuments& documents, const std::filesystem::path& file)
-        : documents_(documents), file_(file)
-    {
-    }
-    void append(std::string_view bytes) override { bytes_.append(bytes); }
-    void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
-
-private:
-    MemoryDocuments& documents_;
-    std::filesystem::path file_;
-    std::string bytes_;
-};
-
 }  // namespace
-
-std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::path& file)
-{
-    return std::make_unique<StagedMemoryDocument>(*this, file);
-}
 
 std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file)
 {
