@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::contentsOf;
 using test::TemporaryFolder;
+using test::kFirstPoint;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -160,7 +161,7 @@ protected:
 TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
 {
     // Track 1 is small and fits below the limit; track 2 does not.
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slotCounting(1000).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const std::string earlier = "an earlier document of that name\r\n";
     test::writeFile(out / "walk-2.kml", earlier);
     const auto outcome = inChild(folder, [&] {
@@ -180,7 +181,7 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
 
 TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
 {
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{1, 2}}).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{1, 2}}).writeTo(input);
     struct Case {
         const char* what;
         std::function<void()> refuse;  // run in the child before the converter starts

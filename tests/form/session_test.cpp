@@ -27,12 +27,11 @@ using correction_field::Key;
 using correction_field::KeyAction;
 using test::contentsOf;
 using test::TemporaryFolder;
+using test::kFirstPoint;
+using test::kFirstPointLine;
+using test::kZeroPointLine;
 using test::TrackFileBuilder;
 
-// The point line of (419000000, 143600000) with both corrections "-0.01",
-// and of (0, 0).
-constexpr const char* kFirstPointLine = "116.291389465332,39.8258476257324,0 ";
-constexpr const char* kZeroPointLine = "-0.097497247159481,-0.0630394741892815,0 ";
 
 // The window as the session sees it: fields, log and beeps it keeps, dialogs
 // and boxes that answer from scripts (an empty script: cancel, or No) and
@@ -142,7 +141,7 @@ protected:
         }
     }
     std::string unableToWrite() const { return "Unable to write to " + pathText(settings()) + "."; }
-    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file(name)); }
+    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name)); }
 
     TemporaryFolder folder;
     ScriptedWindow window;
@@ -206,10 +205,10 @@ TEST_F(SessionTest, WholeRunThroughTheDialogs)
     create();
     // Track 1: two points; track 2: empty; track 3: one point; track 4: one point.
     TrackFileBuilder(4)
-        .slot({{419000000, 143600000}, {0, 0}})
+        .slot({kFirstPoint, {0, 0}})
         .slot({})
         .slot({{419003600, 143603600}})
-        .slot({{419000000, 143600000}})
+        .slot({kFirstPoint})
         .writeTo(file("walk.cld"));
     window.save.answers = {file("first"), std::nullopt, file("fourth")};
     convert(file("walk.cld"));
@@ -265,7 +264,7 @@ TEST_P(Replace, IsAskedForTheFileReallyWritten)
     const ReplaceCase& c = GetParam();
     create();
     // Two one-point tracks, the second (raw 0, 0) told apart by its point line.
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
     for (const char* name : c.names) window.save.answers.push_back(file(name));
     window.answers.assign(c.answers.begin(), c.answers.end());
     convert(file("two.cld"));
@@ -345,7 +344,7 @@ TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 TEST_F(SessionTest, CorrectionsAreReadAtEveryCoordinate)
 {
     create();
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
     window.save.answers = {file("first")};
     // While the first document's name is asked for, the W,E text is changed.
     window.save.whenShown = [this] { window.texts[1] = "x"; };
@@ -544,7 +543,7 @@ TEST_P(Given, EachFileIsConvertedInTurnAsIfDropped)
     oneTrack("one.cld");
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("zero.cld"));
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("track.dat"));
-    TrackFileBuilder(3).slot({{419000000, 143600000}}).slot({}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(3).slot({kFirstPoint}).slot({}).slot({{0, 0}}).writeTo(file("two.cld"));
     fs::create_directory(file("folder.cld"));
     for (const auto& name : c.names) window.save.answers.push_back(name ? std::optional(file(*name)) : std::nullopt);
 

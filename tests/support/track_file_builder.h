@@ -32,10 +32,10 @@ public:
     {
         return static_cast<std::size_t>(track_file::kSlotOffset(track));
     }
-    // The size of a file holding the header and `slots` whole slots.
-    static constexpr std::size_t sizeOfSlots(std::uint64_t slots)
+    // The size of a file holding the header and `count` whole slots.
+    static constexpr std::size_t sizeOfSlots(std::uint64_t count)
     {
-        return static_cast<std::size_t>(track_file::kHeaderSize + slots * track_file::kSlotSize);
+        return static_cast<std::size_t>(track_file::kHeaderSize + count * track_file::kSlotSize);
     }
 
     explicit TrackFileBuilder(std::int32_t trackCount) : bytes_(track_file::kHeaderSize, '\0')
