@@ -387,10 +387,4 @@ float CoordinateConverter::KnownCorrection::parse(std::string_view newText, char
     return degrees;
 }
 
-std::string CoordinateConverter::ConvertCoordinate(RawCoordinate raw, std::string_view axis,
-                                                   const Corrections& corrections, char decimalSeparator)
-{
-    return formatCoordinate(degrees(raw, axis, corrections, decimalSeparator));
-}
-
 }  // namespace kld2kml

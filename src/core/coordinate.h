@@ -73,8 +73,6 @@ public:
         const float we = we_.of(corrections.we, decimalSeparator);
         return coordinateDegrees(raw, axis, ns, we);
     }
-    std::string ConvertCoordinate(RawCoordinate raw, std::string_view axis, const Corrections& corrections,
-                                  char decimalSeparator);
 
 private:
     struct KnownCorrection {

@@ -53,9 +53,4 @@ Corrections readSettings(const std::filesystem::path& file);
 // "W,E" is not written.
 void saveSettings(const std::filesystem::path& file, const Corrections& corrections);
 
-// Reads both texts and at once saves them back, so the file exists with both
-// keys afterwards. The texts are those read, whether or not the save succeeds:
-// a refused save fails only after `loaded` has been given them.
-void loadSettings(const std::filesystem::path& file, Corrections& loaded);
-
 }  // namespace kld2kml

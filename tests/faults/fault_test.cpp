@@ -217,8 +217,8 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
     const auto outcome = inChild(folder, [&] {
         makeReadOnly(out);
         try {
-            Corrections loaded;
-            loadSettings(settings, loaded);
+            const Corrections loaded = readSettings(settings);
+            saveSettings(settings, loaded);
             std::printf("loaded %s %s, saved\n", loaded.ns.c_str(), loaded.we.c_str());
         } catch (const Failure& failure) {
             std::printf("%s\n", failure.what());

@@ -148,11 +148,14 @@ protected:
     std::optional<Session> session;
 };
 
+// The start: config.ini before it → the texts in the fields → config.ini after.
 struct StartCase {
     const char* name;
     const char* before;  // config.ini before the start; nullptr: none
+    bool folderMissing;  // whether config.ini's folder is missing too
     const char* ns;
     const char* we;
+    const char* after;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -163,20 +166,24 @@ TEST_P(Start, LoadsTheSettingsIntoTheFieldsAndSavesThemAtOnce)
 {
     const StartCase& c = GetParam();
     if (c.before) test::writeFile(settings(), c.before);
+    if (c.folderMissing) fs::remove_all(settings().parent_path());
     create();
     EXPECT_TRUE(window.boxes.empty());
     EXPECT_EQ(window.texts[0], c.ns);
     EXPECT_EQ(window.texts[1], c.we);
-    const std::string saved = contentsOf(settings());
-    EXPECT_NE(saved.find("[CONFIG]\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("N,S=" + std::string(c.ns) + "\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("W,E=" + std::string(c.we) + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(contentsOf(settings()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, Start,
-    testing::Values(StartCase{"FirstStart", nullptr, "-0.01", "-0.01"},
-                    StartCase{"OnlyWE", "[CONFIG]\r\nW,E=0.5\r\n", "-0.01", "0.5"},
-                    StartCase{"NotNumbers", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", "abc", "2"}),
+    testing::Values(
+        StartCase{"FirstStart", nullptr, false, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+        StartCase{"FirstStartMakesTheFolder", nullptr, true, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+        StartCase{"AMissingKeyIsAddedAtOnce", "[CONFIG]\r\nW,E=0.5\r\n", false, "-0.01", "0.5",
+                  "[CONFIG]\r\nW,E=0.5\r\nN,S=-0.01\r\n"},
+        StartCase{"NotNumbersAreKeptAsTheyAre", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", false, "abc", "2",
+                  "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n"},
+        StartCase{"OtherLinesStay", "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n", false, "1", "2",
+                  "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class StartUnwritable : public SessionTest, public testing::WithParamInterface<bool> {};
