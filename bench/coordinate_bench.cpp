@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "kml_document.h"
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "failure.h"
 #include "utf8.h"
 #include "whole_file.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace kld2kml {
 

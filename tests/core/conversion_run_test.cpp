@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 
+#include "coordinate_text.h"
 #include "failure.h"
 #include "test_support.h"
 
