@@ -25,6 +25,7 @@
 #include "file_patterns.h"
 #include "output_folder.h"
 #include "settings.h"
+#include "track_workers.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;

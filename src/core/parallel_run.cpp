@@ -10,6 +10,9 @@
 #include <mutex>
 #include <optional>
 
+#include "run_steps.h"
+#include "track_workers.h"
+
 namespace kld2kml {
 namespace {
 

@@ -8,7 +8,9 @@
 
 #include "coordinate_text.h"
 #include "failure.h"
+#include "run_steps.h"
 #include "test_support.h"
+#include "track_workers.h"
 
 namespace kld2kml {
 namespace {

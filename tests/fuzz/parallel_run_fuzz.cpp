@@ -9,6 +9,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "run_input.h"
+#include "track_workers.h"
 
 using namespace kld2kml;
 

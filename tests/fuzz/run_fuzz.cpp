@@ -16,6 +16,7 @@
 #include "failure.h"
 #include "fuzz_support.h"
 #include "run_input.h"
+#include "run_steps.h"
 
 namespace {
 
