@@ -38,11 +38,11 @@ TEST(WindowTexts, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
 TEST(WindowTexts, ApplicationTitleKeepsBytesThatBeginNoCharacter)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/x/A\x80Z", "A\x80z"},                      // a stray continuation byte
-        {"/x/A\xC3", "A\xC3"},                        // a character cut short at the end
-        {"/x/A\xE0\xC3\x89B", "A\xE0\xC3\xA9b"},  // cut short before a whole one
-        {"/x/A\xC1\x81B", "A\xC1\x81b"},            // an overlong form
-        {"/x/\xC3\x89\x89E", "\xC3\x89\x89e"},    // the first character with a byte too many
+        {"/x/A\x80Z", "A\x80z"},                              // a stray continuation byte
+        {"/x/A\xC3", "A\xC3"},                                // a character cut short at the end
+        {"/x/A\xE0\xC3\x89" "B", "A\xE0\xC3\xA9" "b"},      // cut short before a whole one
+        {"/x/A\xC1\x81" "B", "A\xC1\x81" "b"},                // an overlong form
+        {"/x/\xC3\x89\x89" "E", "\xC3\x89\x89" "e"},        // the first character with a byte too many
     };
     for (const auto& [executable, title] : cases)
         EXPECT_EQ(applicationTitle(fs::path(executable)), title) << executable;
