@@ -152,7 +152,9 @@ namespace {
 class StagedDiskDocument final : public StagedDocument {
 public:
     explicit StagedDiskDocument(const std::filesystem::path& file)
-        : file_(file, message::cannotCreateFile(file), message::streamWriteError())
+        : file_(file, {.cannotCreate = message::cannotCreateFile(file),
+                       .cannotWrite = message::streamWriteError(),
+                       .writeReasonNamesFile = true})
     {
     }
     void append(std::string_view bytes) override { file_.append(bytes); }
@@ -186,6 +188,7 @@ std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::pa
 
 std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file)
 {
+    sweep_.sweep(file.parent_path());
     return std::make_unique<StagedDiskDocument>(file);
 }
 

@@ -40,7 +40,7 @@ public:
     explicit TForm1(Seams seams, QWidget* parent = nullptr);
 
     // Files given to the program: converted in turn, as if each had been
-    // dropped, once the window is shown (at once when it is shown already).
+    // dropped, from the event loop once the window is shown (or is already).
     void convertWhenShown(std::vector<std::filesystem::path> files);
 
 public slots:

@@ -203,7 +203,7 @@ TEST_F(Run, AFileThatCannotBeOpenedLeavesTheLogAndTable)
             runConversion(host, table);
             FAIL();
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "Cannot open file " + pathText(missing));
+            EXPECT_EQ(failure.message(), "Cannot open file " + pathText(missing));
         }
         EXPECT_EQ(host.log, log);
         EXPECT_EQ(table.rowCount(), 2u);

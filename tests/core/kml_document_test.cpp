@@ -103,7 +103,7 @@ TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
             writeOnDisk(chosen, exampleTable(), 1, 2);
             FAIL() << chosen;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "Cannot create file " + pathText(chosen) + ".kml");
+            EXPECT_EQ(failure.message(), "Cannot create file " + pathText(chosen) + ".kml");
         }
     }
     EXPECT_THAT(folder.names(), ElementsAre("taken.kml"));
