@@ -23,6 +23,7 @@
 
 #include "converted_text.h"
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
 # on Linux the programs, the desktop entry, the icon, the MIME type of track
-# files, the manual page and the documents (cpack -G DEB); on Windows one
+# files, the manual pages and the documents (cpack -G DEB); on Windows one
 # folder of the two programs, the README and the licence (cpack -G ZIP).
 set(KLD2KML_ICON ${PROJECT_SOURCE_DIR}/src/icon/kld2kml.svg)
 
@@ -22,9 +22,37 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The licence as Debian reads it (machine-readable), in place of LICENSE.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kld2kml)
   install(FILES ${KLD2KML_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # The package's version and who makes it, for its control file and its changelog.
+  set(KLD2KML_DEB_RELEASE 1)
+  set(KLD2KML_DEB_VERSION ${PROJECT_VERSION}-${KLD2KML_DEB_RELEASE})
+  set(KLD2KML_DEB_MAINTAINER "kld2kml developers <maintainers@kld2kml.invalid>")
+  configure_file(${PROJECT_SOURCE_DIR}/data/changelog.Debian.in ${CMAKE_BINARY_DIR}/doc/changelog.Debian @ONLY)
+
+  # The manual pages and the changelog go in gzipped, at the highest
+  # compression and without a time stamp, so the package is the same at every build.
+  find_program(KLD2KML_GZIP gzip REQUIRED)
+  set(gzipped)
+  foreach(source ${PROJECT_SOURCE_DIR}/data/kld2kml.1 ${PROJECT_SOURCE_DIR}/data/kld2kml-cli.1
+                 ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
+    get_filename_component(name ${source} NAME)
+    set(gz ${CMAKE_BINARY_DIR}/doc/gz/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/doc/gz/${name}
+      COMMAND ${KLD2KML_GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/doc/gz/${name}
+      DEPENDS ${source} VERBATIM)
+    list(APPEND gzipped ${gz})
+  endforeach()
+  add_custom_target(kld2kml-docs ALL DEPENDS ${gzipped})
+  install(FILES ${CMAKE_BINARY_DIR}/doc/gz/kld2kml.1.gz ${CMAKE_BINARY_DIR}/doc/gz/kld2kml-cli.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/gz/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The icon's pixel sizes are drawn from the same SVG at build time.
   find_program(KLD2KML_RSVG_CONVERT rsvg-convert)
@@ -46,10 +74,33 @@ else()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${KLD2KML_DEB_RELEASE})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The libraries' own packages come from the programs; the window needs the
+  # toolkit's platform plugins as well, which it loads at run time, and a
+  # font with the Chinese captions' glyphs.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-droid-fallback")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kld2kml developers <maintainers@kld2kml.invalid>")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KLD2KML_DEB_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPrograms.cmake)
+  # The long description under the summary, in lines that fit the package
+  # tools' 80 columns.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+kld2kml turns the track files of a KLD GPS logger (binary position logs
+with the extension .cld) into KML documents that Google Earth and other
+KML viewers open: one document per recorded track, each holding the track
+as one path, with every coordinate converted exactly and the two small
+corrections the user sets.
+
+The package holds a small window (kld2kml), which converts a file chosen
+with its open button, dropped onto it or opened from the desktop, and a
+command-line converter for batches (kld2kml-cli).]=])
 endif()
 
 set(CPACK_PACKAGE_NAME kld2kml)

@@ -39,6 +39,8 @@ std::string invalidFloatingPointOperation();
 std::string cannotCreateFile(const std::filesystem::path& file);
 std::string streamWriteError();
 std::string unableToWriteTo(const std::filesystem::path& file);
+// A file dialog that could not do its work (not one the user cancelled).
+std::string fileDialogFailed();
 }  // namespace message
 
 // The message a front end shows for whatever ended an operation: a failure's

@@ -1,6 +1,7 @@
 #include "kml_document.h"
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "failure.h"
 #include "utf8.h"
 #include "whole_file.h"
@@ -152,7 +153,9 @@ namespace {
 class StagedDiskDocument final : public StagedDocument {
 public:
     explicit StagedDiskDocument(const std::filesystem::path& file)
-        : file_(file, message::cannotCreateFile(file), message::streamWriteError())
+        : file_(file, {.cannotCreate = message::cannotCreateFile(file),
+                       .cannotWrite = message::streamWriteError(),
+                       .writeReasonNamesFile = true})
     {
     }
     void append(std::string_view bytes) override { file_.append(bytes); }
@@ -166,6 +169,7 @@ private:
 
 std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file)
 {
+    sweep_.sweep(file.parent_path());
     return std::make_unique<StagedDiskDocument>(file);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "point_table.h"
+#include "whole_file.h"
 
 namespace kld2kml {
 
@@ -55,7 +56,8 @@ public:
 // memory. A document is staged, written, then committed: documents may be
 // staged and written on any thread, several at once; commits come from the
 // run's own thread, in the run's order. Each step fails with
-// "Cannot create file %s" (the file) or "Stream write error".
+// "Cannot create file %s" (the file) or "Stream write error", with the
+// system's reason; a write's reason names the document first.
 class DocumentWriter {
 public:
     virtual ~DocumentWriter() = default;
@@ -69,10 +71,15 @@ public:
     }
 };
 
-// Documents as files, each written whole or not at all.
+// Documents as files, each written whole or not at all. The first document
+// staged in a folder first clears it of the temporary files that runs ended
+// by force left there.
 class DiskDocuments final : public DocumentWriter {
 public:
     std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override;
+
+private:
+    StaleFileSweep sweep_;
 };
 
 // Writes the document of rows first … last at the documentPlace of the chosen name.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "coordinate.h"
+#include "correction_text.h"
 #include "profile_file.h"
 
 namespace kld2kml {

@@ -1,12 +1,14 @@
 #include "track_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <new>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -49,8 +51,14 @@ FileImage::Bytes bytesOfSize(std::uint64_t size)
 // (the header, or all of a shorter file).
 std::uint64_t reachableSize(std::uint64_t size, const FileImage::Bytes& head)
 {
-    const auto trackCount = static_cast<std::int32_t>(FileImage(head).wordAt(track_file::kTrackCountOffset));
-    return std::min(size, track_file::reachableEnd(trackCount));
+    return std::min(size, track_file::reachableEnd(trackCountOf(FileImage(head))));
+}
+
+// The failure of a file that cannot be read, with the system's reason for
+// `error` (none for 0).
+Failure cannotOpen(const std::filesystem::path& file, const std::error_code& error)
+{
+    return error ? Failure(message::cannotOpenFile(file), reasonOf(error)) : Failure(message::cannotOpenFile(file));
 }
 
 }  // namespace
@@ -64,17 +72,19 @@ FileImage FileImage::load(const std::filesystem::path& file)
     if (error) fullPath = file;
     const HANDLE handle = CreateFileW(win32FileName(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw Failure(message::cannotOpenFile(fullPath));
+    const auto lastError = [] { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); };
+    if (handle == INVALID_HANDLE_VALUE) throw cannotOpen(fullPath, lastError());
     const std::unique_ptr<void, decltype(&CloseHandle)> closer(handle, &CloseHandle);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) throw Failure(message::cannotOpenFile(fullPath));
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0) throw cannotOpen(fullPath, lastError());
     const auto fileSize = static_cast<std::uint64_t>(size.QuadPart);
     // Reads on from `done` until `bytes` is full or the file ends; returns how far it came.
     const auto readInto = [&](FileImage::Bytes& bytes, std::size_t done) {
         while (done < bytes.size()) {
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
             DWORD read = 0;
-            if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr)) throw Failure(message::cannotOpenFile(fullPath));
+            if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr))
+                throw cannotOpen(fullPath, lastError());
             if (read == 0) break;
             done += read;
         }
@@ -96,21 +106,26 @@ FileImage FileImage::load(const std::filesystem::path& file)
 {
     const auto fullPath = std::filesystem::absolute(file).lexically_normal();
     std::error_code error;
-    if (std::filesystem::is_directory(fullPath, error)) throw Failure(message::cannotOpenFile(fullPath));
+    if (std::filesystem::is_directory(fullPath, error))
+        throw cannotOpen(fullPath, std::make_error_code(std::errc::is_a_directory));
+    // The stream says nothing of why; the call beneath it leaves errno.
+    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    errno = 0;
     std::ifstream in(fullPath, std::ios::binary | std::ios::ate);
-    if (!in) throw Failure(message::cannotOpenFile(fullPath));
+    if (!in) throw cannotOpen(fullPath, lastError());
     const std::streamoff size = in.tellg();
-    if (size < 0) throw Failure(message::cannotOpenFile(fullPath));
+    if (size < 0) throw cannotOpen(fullPath, lastError());
     const auto fileSize = static_cast<std::uint64_t>(size);
     in.seekg(0);
+    errno = 0;
     // The header first: its track count tells how much of the file a run can reach.
     FileImage::Bytes head(static_cast<std::size_t>(std::min(fileSize, track_file::kHeaderSize)));
     if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
-        throw Failure(message::cannotOpenFile(fullPath));
+        throw cannotOpen(fullPath, lastError());
     auto bytes = bytesOfSize(reachableSize(fileSize, head));
     std::copy(head.begin(), head.end(), bytes.begin());
     if (!in.read(reinterpret_cast<char*>(bytes.data() + head.size()), static_cast<std::streamsize>(bytes.size() - head.size())))
-        throw Failure(message::cannotOpenFile(fullPath));
+        throw cannotOpen(fullPath, lastError());
     return FileImage(std::move(bytes), fileSize);
 }
 #endif

@@ -1,12 +1,12 @@
 #include "session.h"
 
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "failure.h"
 #include "kml_document.h"
 #include "settings.h"
+#include "whole_file.h"
 
 namespace kld2kml::form {
 
@@ -174,9 +174,7 @@ std::optional<fs::path> Session::chooseDocumentName(std::size_t)
     while (auto chosen = seams_.saveDialog(sd.filter, sd.fileName)) {
         sd.fileName = *chosen;
         const fs::path file = documentFileName(*chosen);
-        std::error_code error;
-        const bool taken = fs::exists(fs::symlink_status(file, error));
-        if (!taken || seams_.ask(title_, replaceQuestion(file))) return chosen;
+        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file))) return chosen;
     }
     return std::nullopt;
 }

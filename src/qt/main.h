@@ -40,7 +40,7 @@ public:
     explicit TForm1(Seams seams, QWidget* parent = nullptr);
 
     // Files given to the program: converted in turn, as if each had been
-    // dropped, once the window is shown (at once when it is shown already).
+    // dropped, from the event loop once the window is shown (or is already).
     void convertWhenShown(std::vector<std::filesystem::path> files);
 
 public slots:
@@ -61,6 +61,14 @@ private:
     void FormCreate();
     void Button1Click();
     void FormClose();
+
+    // The constructor's steps.
+    void setUpForm();
+    void setUpLabels();
+    void setUpControls();
+    void setUpLog();
+    void setUpFocus();
+    void followEndOfSession();
 
     void convertGiven();
     void takeDecimalSeparator();

@@ -1,11 +1,51 @@
 #include "form_seams.h"
 
+#include <cderr.h>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
+#include "failure.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file dialog's error (CommDlgExtendedError) in words, with its code; the
+// system has no words of its own for these.
+std::string dialogErrorText(DWORD error)
+{
+    struct Known {
+        DWORD error;
+        const char* words;
+    };
+    static constexpr Known kKnown[] = {
+        {CDERR_DIALOGFAILURE, "The dialog box could not be created"},
+        {CDERR_STRUCTSIZE, "The dialog's structure has the wrong size"},
+        {CDERR_INITIALIZATION, "The dialog box could not be set up, usually for want of memory"},
+        {CDERR_NOTEMPLATE, "The dialog's template is missing"},
+        {CDERR_NOHINSTANCE, "The dialog's instance is missing"},
+        {CDERR_LOADSTRFAILURE, "A string of the dialog could not be loaded"},
+        {CDERR_FINDRESFAILURE, "A resource of the dialog could not be found"},
+        {CDERR_LOADRESFAILURE, "A resource of the dialog could not be loaded"},
+        {CDERR_LOCKRESFAILURE, "A resource of the dialog could not be locked"},
+        {CDERR_MEMALLOCFAILURE, "Too little memory for the dialog"},
+        {CDERR_MEMLOCKFAILURE, "The dialog's memory could not be locked"},
+        {CDERR_NOHOOK, "The dialog's hook is missing"},
+        {CDERR_REGISTERMSGFAIL, "A message of the dialog could not be registered"},
+        {FNERR_SUBCLASSFAILURE, "Too little memory for the dialog's list"},
+        {FNERR_INVALIDFILENAME, "The file name is not valid"},
+        {FNERR_BUFFERTOOSMALL, "The file name is too long"},
+    };
+    char code[32];
+    std::snprintf(code, sizeof code, "dialog error 0x%04lX", static_cast<unsigned long>(error));
+    for (const auto& known : kKnown)
+        if (known.error == error) return std::string(known.words) + " (" + code + ")";
+    return code;
+}
+
+}  // namespace
 
 std::optional<fs::path> TFormSeams::openDialog(const kld2kml::form::FileFilter& filter, const fs::path& offered)
 {
@@ -40,8 +80,12 @@ std::optional<fs::path> TFormSeams::fileDialog(Kind kind, const kld2kml::form::F
     dialog.lpstrDefExt = nullptr;
     dialog.Flags = kind == Kind::Open ? kOpenOptions : kSaveOptions;
     const BOOL chosen = kind == Kind::Open ? system_.openFileName(dialog) : system_.saveFileName(dialog);
-    // A dialog that could not open counts as cancelled, as the dialog gives no other answer.
-    if (!chosen) return std::nullopt;
+    if (!chosen) {
+        // Cancelled, or the dialog could not do its work, which is a failure.
+        if (const DWORD error = system_.dialogError())
+            throw kld2kml::Failure(kld2kml::message::fileDialogFailed(), dialogErrorText(error));
+        return std::nullopt;
+    }
     name.resize(std::wcslen(name.c_str()));
     if (name.empty()) return std::nullopt;
     return fs::path(name);

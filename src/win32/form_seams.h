@@ -11,6 +11,8 @@
 
 // The form layer's seams over the Win32 dialogs and message boxes of the
 // window `owner`: UTF-8 and paths in, the Win32 calls' structures out.
+// A file dialog that could not do its work, rather than one cancelled, fails
+// with "The file dialog failed" and the dialog's error as the reason.
 class TFormSeams final : public kld2kml::form::Seams {
 public:
     // `owner` is the window's handle as it is at each call (null until created).

@@ -13,6 +13,8 @@ public:
     virtual BOOL openFileName(OPENFILENAMEW& dialog) = 0;
     // GetSaveFileNameW, likewise.
     virtual BOOL saveFileName(OPENFILENAMEW& dialog) = 0;
+    // CommDlgExtendedError: why the last file dialog gave no name; 0 when the user cancelled it.
+    virtual DWORD dialogError() = 0;
     // MessageBoxW: the button pressed (IDOK, IDYES, IDNO).
     virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
     // MessageBeep.
@@ -24,6 +26,7 @@ class SystemDialogs final : public SystemCalls {
 public:
     BOOL openFileName(OPENFILENAMEW& dialog) override { return GetOpenFileNameW(&dialog); }
     BOOL saveFileName(OPENFILENAMEW& dialog) override { return GetSaveFileNameW(&dialog); }
+    DWORD dialogError() override { return CommDlgExtendedError(); }
     int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) override
     {
         return MessageBoxW(owner, text, caption, type);

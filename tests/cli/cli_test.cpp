@@ -221,7 +221,8 @@ TEST_F(CommandLine, ABatchGoesOnAfterAFileThatFailsAndEndsWithStatusOne)
     twoTrackExample("c.cld");
     const auto batch = run({"-q", "a.cld", "missing.cld", "c.cld"});
     EXPECT_EQ(batch.status, 1);
-    EXPECT_EQ(batch.err, "kld2kml-cli: missing.cld: Cannot open file " + text(folder / "missing.cld") + "\n");
+    EXPECT_EQ(batch.err, "kld2kml-cli: missing.cld: Cannot open file " + text(folder / "missing.cld") + ": " +
+                             test::systemWords(std::errc::no_such_file_or_directory, 2) + "\n");
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
     EXPECT_TRUE(fs::exists(folder / "c-1.kml"));
 
@@ -231,7 +232,8 @@ TEST_F(CommandLine, ABatchGoesOnAfterAFileThatFailsAndEndsWithStatusOne)
     fs::create_directory(folder / "a-1.kml");
     const auto unwritable = run({"-q", "a.cld", "c.cld"});
     EXPECT_EQ(unwritable.status, 1);
-    EXPECT_EQ(unwritable.err, "kld2kml-cli: a.cld: Cannot create file " + text(folder / "a-1.kml") + "\n");
+    EXPECT_EQ(unwritable.err, "kld2kml-cli: a.cld: Cannot create file " + text(folder / "a-1.kml") + ": " +
+                                  test::systemWords(std::errc::is_a_directory, 5) + "\n");
     EXPECT_TRUE(fs::exists(folder / "c-1.kml"));
 }
 
@@ -446,7 +448,8 @@ TEST_F(CommandLine, TakesNamesInAnyScriptForInputsAndTheOutputFolder)
     EXPECT_EQ(run({"-o", output, input}).out, "轨迹个数：1\n1号轨迹点数：1\n");
     const auto missing = run({"上海.cld"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kld2kml-cli: 上海.cld: Cannot open file " + text(folder / "上海.cld") + "\n");
+    EXPECT_EQ(missing.err, "kld2kml-cli: 上海.cld: Cannot open file " + text(folder / "上海.cld") + ": " +
+                               test::systemWords(std::errc::no_such_file_or_directory, 2) + "\n");
 }
 
 TEST_F(CommandLine, InputsThatReachOneFolderThroughALinkWouldWriteTheSameDocuments)

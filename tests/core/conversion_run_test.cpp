@@ -6,10 +6,13 @@
 #include <deque>
 #include <fstream>
 
+#include "coordinate_text.h"
 #include "failure.h"
 #include "memory_documents.h"
 #include "run_both_ways.h"
+#include "run_steps.h"
 #include "test_support.h"
+#include "track_workers.h"
 
 namespace kld2kml {
 namespace {
@@ -213,7 +216,7 @@ TEST_F(Run, AFileThatCannotBeOpenedLeavesTheLogAndTable)
             runConversion(host, table);
             FAIL();
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "Cannot open file " + pathText(missing));
+            EXPECT_EQ(failure.message(), "Cannot open file " + pathText(missing));
         }
         EXPECT_EQ(host.log, log);
         EXPECT_EQ(table.rowCount(), 2u);
@@ -306,7 +309,7 @@ RecordingDocuments refusing(const std::filesystem::path& refused)
 TrackFileBuilder sixTracks()
 {
     TrackFileBuilder file(7);
-    file.slot({{419000000, 143600000}, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
+    file.slot({kFirstPoint, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
     file.slot({{-5, -6}, {7, 8}}).slot({{9, 10}}).slotCounting(40, {{11, 12}});
     // The file ends inside point 21 of the last track.
     return file.truncate(TrackFileBuilder::pointOffset(7, 20) + 3);
@@ -317,7 +320,7 @@ TrackFileBuilder sixTracks()
 TrackFileBuilder aLongTrack()
 {
     TrackFileBuilder file(3);
-    file.slot({{419000000, 143600000}, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
+    file.slot({kFirstPoint, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
     for (std::int32_t i = 0; i < 39500; ++i) file.point(3, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
     return file;
 }

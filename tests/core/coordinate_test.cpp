@@ -1,4 +1,5 @@
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "failure.h"
 #include "test_support.h"
 
@@ -103,7 +104,7 @@ TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
             writeOnDisk(chosen, exampleTable(), 1, 2);
             FAIL() << chosen;
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "Cannot create file " + pathText(chosen) + ".kml");
+            EXPECT_EQ(failure.message(), "Cannot create file " + pathText(chosen) + ".kml");
         }
     }
     EXPECT_THAT(folder.names(), ElementsAre("taken.kml"));

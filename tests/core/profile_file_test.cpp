@@ -268,7 +268,7 @@ TEST(ProfileFile, AReadOnlyFileIsRefusedAndLeftAsItWas)
         ProfileFile(file).writeString("CONFIG", "N,S", "2");
         FAIL();
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.what(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
     }
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\n");

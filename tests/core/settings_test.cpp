@@ -13,6 +13,7 @@
 #endif
 
 #include "conversion_run.h"
+#include "coordinate.h"
 #include "failure.h"
 #include "running_program.h"
 #include "settings_system.h"

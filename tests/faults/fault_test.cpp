@@ -21,6 +21,7 @@
 #include "failure.h"
 #include "settings.h"
 #include "test_support.h"
+#include "whole_file.h"
 
 namespace kld2kml {
 namespace {
@@ -100,12 +101,10 @@ bool writeText(const char* file, const std::string& text)
     return written;
 }
 
-// Makes folder read-only for this process and its children alone: a private
-// mount namespace (an unprivileged user namespace when this is not root) with
-// a read-only bind mount of the folder onto itself. Root's permission bypass
-// does not pass a read-only mount. Ends the child with kCannotIsolate when the
-// system allows neither kind of namespace.
-void makeReadOnly(const fs::path& folder)
+// Gives this process and its children mounts of their own: a private mount
+// namespace (an unprivileged user namespace when this is not root). Ends the
+// child with kCannotIsolate when the system allows neither kind of namespace.
+void privateMounts()
 {
     if (::unshare(CLONE_NEWNS) != 0) {
         const auto uid = std::to_string(::getuid());
@@ -114,9 +113,25 @@ void makeReadOnly(const fs::path& folder)
             !writeText("/proc/self/uid_map", "0 " + uid + " 1") || !writeText("/proc/self/gid_map", "0 " + gid + " 1"))
             _exit(kCannotIsolate);
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kCannotIsolate);
+}
+
+// Makes folder read-only for this process and its children alone: a
+// read-only bind mount of the folder onto itself, among private mounts.
+// Root's permission bypass does not pass a read-only mount.
+void makeReadOnly(const fs::path& folder)
+{
+    privateMounts();
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        _exit(kCannotIsolate);
+}
+
+// Mounts a file system of `size` over folder, among private mounts.
+void mountSmallFileSystem(const fs::path& folder, const char* size)
+{
+    privateMounts();
+    if (::mount("kld2kml-test", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
         _exit(kCannotIsolate);
 }
 
@@ -173,10 +188,25 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
     ASSERT_NE(outcome.code, kCannotIsolate);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error: " + (out / "walk-2.kml").string() +
+                               ": " + reasonOf(std::make_error_code(std::errc::file_too_large)) + "\n");
     EXPECT_THAT(names(out), ElementsAre("walk-1.kml", "walk-2.kml"));
     EXPECT_EQ(contentsOf(out / "walk-2.kml"), earlier);
     EXPECT_EQ(pointLineCount(contentsOf(out / "walk-1.kml")), 1u);
+}
+
+TEST_F(Faults, AFullFileSystemFailsWithAStreamWriteErrorNamingTheDocumentAndWhy)
+{
+    // Track 1 fits into the 16 KiB file system; track 2 does not.
+    TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
+    const auto outcome = inChild(folder, [&] {
+        mountSmallFileSystem(out, "16k");
+        execCommandLine({"-q", "-o", out.string(), input.string()});
+    });
+    if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error: " + (out / "walk-2.kml").string() +
+                               ": " + reasonOf(std::make_error_code(std::errc::no_space_on_device)) + "\n");
 }
 
 TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
@@ -186,11 +216,12 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         const char* what;
         std::function<void()> refuse;  // run in the child before the converter starts
         std::vector<std::string> left;
+        std::errc reason;
     };
     const std::vector<Case> cases{
-        {"read-only mount", [&] { makeReadOnly(out); }, {}},
+        {"read-only mount", [&] { makeReadOnly(out); }, {}, std::errc::read_only_file_system},
         // A folder standing where the first document must go.
-        {"folder in the way", [] {}, {"walk-1.kml"}},
+        {"folder in the way", [] {}, {"walk-1.kml"}, std::errc::is_a_directory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,7 +235,8 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
         EXPECT_EQ(outcome.code, 1);
         EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
-        EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " + (out / "walk-1.kml").string() + "\n");
+        EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " + (out / "walk-1.kml").string() +
+                                   ": " + reasonOf(std::make_error_code(c.reason)) + "\n");
         EXPECT_EQ(names(out), c.left);
     }
 }
@@ -225,7 +257,8 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
         }
     });
     if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
-    EXPECT_EQ(outcome.out, "Unable to write to " + settings.string() + "\n");
+    EXPECT_EQ(outcome.out, "Unable to write to " + settings.string() + ": " +
+                               reasonOf(std::make_error_code(std::errc::read_only_file_system)) + "\n");
     EXPECT_EQ(contentsOf(settings), saved);
     EXPECT_THAT(names(out), ElementsAre("config.ini"));
 }
@@ -235,7 +268,8 @@ TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
     const auto outcome = inChild(folder, [&] { execCommandLine({"-o", out.string(), out.string() + "/"}); });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() + "/\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() + "/: " +
+                               reasonOf(std::make_error_code(std::errc::is_a_directory)) + "\n");
 }
 
 TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
@@ -256,6 +290,65 @@ TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Out of memory while expanding memory stream\n");
     EXPECT_TRUE(names(out).empty());
+}
+
+std::vector<std::string> temporaryNames(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& name : names(folder))
+        if (name.starts_with(".kld2kml-") && name.ends_with(".tmp")) found.push_back(name);
+    return found;
+}
+
+TEST_F(Faults, ATemporaryFileThatAKilledWriterLeftIsRemovedByTheNextRunAndNotBefore)
+{
+    // The writer writes one document after another the named way: with /proc
+    // hidden, its unnamed files cannot be given a name.
+    const pid_t writer = fork();
+    if (writer == 0) {
+        privateMounts();
+        if (::mount("kld2kml-test", "/proc", "tmpfs", 0, nullptr) != 0) _exit(kCannotIsolate);
+        const std::string bytes(8 << 20, 'x');
+        for (;;) {
+            StagedFile file(out / "walk-1.kml", {"Cannot create file", "Stream write error"});
+            file.append(bytes);
+            file.commit();
+        }
+    }
+    // Stopped the moment a temporary name shows, the writer still holds its
+    // file: a sweep leaves it alone.
+    std::string named;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (named.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto found = temporaryNames(out);
+        if (found.empty()) {
+            if (::waitpid(writer, &status, WNOHANG) == writer) break;
+            continue;
+        }
+        ::kill(writer, SIGSTOP);
+        ::waitpid(writer, &status, WUNTRACED);
+        if (fs::exists(out / found.front())) named = found.front();
+        else ::kill(writer, SIGCONT);
+    }
+    if (named.empty()) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
+        FAIL() << "no temporary name showed";
+    }
+    removeStaleTemporaryFiles(out);
+    EXPECT_TRUE(fs::exists(out / named)) << "a sweep removed the file of a writer that holds it";
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(fs::exists(out / named));
+    // The next run into the folder removes what the killed writer left.
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(input);
+    const auto outcome = inChild(folder, [&] { execCommandLine({"-q", "-o", out.string(), input.string()}); });
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(names(out), ElementsAre("walk-1.kml"));
+    EXPECT_TRUE(contentsOf(out / "walk-1.kml").ends_with(kDocumentEnd));
 }
 
 struct Interruption {

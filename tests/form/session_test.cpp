@@ -132,6 +132,8 @@ protected:
     // Makes every write of the settings file fail, for root too.
     void blockSettings(bool folderAsFile)
     {
+        blocked_ = folderAsFile ? test::systemWords(std::errc::not_a_directory, 3)
+                                : test::systemWords(std::errc::is_a_directory, 5);
         if (folderAsFile) {
             fs::remove_all(settings().parent_path());
             test::writeFile(settings().parent_path(), "a file where the folder must be");
@@ -140,12 +142,18 @@ protected:
             fs::create_directories(settings());
         }
     }
-    std::string unableToWrite() const { return "Unable to write to " + pathText(settings()) + "."; }
+    // The box of a save that blockSettings made fail: the message, and why.
+    std::string unableToWrite() const { return "Unable to write to " + pathText(settings()) + "\n" + blocked_ + "."; }
+    std::string missingFile(const fs::path& file) const
+    {
+        return "Cannot open file " + pathText(file) + "\n" + test::systemWords(std::errc::no_such_file_or_directory, 2) + ".";
+    }
     void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name)); }
 
     TemporaryFolder folder;
     ScriptedWindow window;
     std::optional<Session> session;
+    std::string blocked_;  // why blockSettings makes a save fail
 };
 
 // The start: config.ini before it → the texts in the fields → config.ini after.
@@ -322,7 +330,7 @@ TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
     // A missing file fails before the log is touched.
     convert(file("missing.cld"));
     ASSERT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(window.boxes[1].text, "Cannot open file " + pathText(file("missing.cld")) + ".");
+    EXPECT_EQ(window.boxes[1].text, missingFile(file("missing.cld")));
     EXPECT_EQ(window.log.size(), 2u);
 
     // Any exception is shown the same way.
@@ -515,7 +523,7 @@ TEST_F(SessionTest, AFailedDropIsShownAndTheNextRunOffersTheFile)
     create();
     EXPECT_TRUE(session->drop({file("missing.cld")}));
     ASSERT_EQ(window.boxes.size(), 1u);
-    EXPECT_EQ(window.boxes[0].text, "Cannot open file " + pathText(file("missing.cld")) + ".");
+    EXPECT_EQ(window.boxes[0].text, missingFile(file("missing.cld")));
     EXPECT_TRUE(session->acceptsDrop({file("missing.cld")}));
     session->Button1Click();
     EXPECT_EQ(window.open.offered, std::vector<fs::path>{file("missing.cld")});

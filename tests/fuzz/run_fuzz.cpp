@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "memory_documents.h"
 #include "run_input.h"
+#include "run_steps.h"
 #include "test_support.h"
 #include "track_file.h"
 

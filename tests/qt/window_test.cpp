@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "failure.h"
 #include "main.h"
 #include "qt_seams.h"
 #include "spin_field.h"
@@ -404,6 +406,15 @@ void WindowTest::startShowsTheSavedCorrections()
     QCOMPARE(window.field("s2")->text(), QStringLiteral("0.5"));
 }
 
+// The box of a settings save refused by a folder in the file's place: the
+// message, and the system's reason on a line of its own.
+QString unableToWriteToAFolder(const Window& window)
+{
+    return QStringLiteral("Unable to write to %1\n%2.")
+        .arg(QString::fromStdString(window.settings().string()),
+             QString::fromStdString(kld2kml::reasonOf(std::make_error_code(std::errc::is_a_directory))));
+}
+
 void WindowTest::startFailureIsShownBeforeTheWindow()
 {
     Window window;
@@ -414,7 +425,7 @@ void WindowTest::startFailureIsShownBeforeTheWindow()
     QCOMPARE(box.kind, MessageBoxes::Kind::Error);
     QCOMPARE(box.caption, title());
     QCOMPARE(box.text,
-             QStringLiteral("Unable to write to %1.").arg(QString::fromStdString(window.settings().string())));
+             unableToWriteToAFolder(window));
     QVERIFY(!window.form->isVisible());  // shown before the window
     QVERIFY(window.show());
     QCOMPARE(window.field("s1")->text(), QStringLiteral("-0.01"));
@@ -518,7 +529,7 @@ void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()
     QCOMPARE(window.messages.shown.size(), std::size_t(2));
     QCOMPARE(window.messages.shown[0].kind, MessageBoxes::Kind::Error);
     QCOMPARE(window.messages.shown[0].text,
-             QStringLiteral("Unable to write to %1.").arg(QString::fromStdString(window.settings().string())));
+             unableToWriteToAFolder(window));
     QCOMPARE(window.messages.shown[1].kind, MessageBoxes::Kind::Credits);
 }
 

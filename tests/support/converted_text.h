@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace kld2kml::test {
 

@@ -7,8 +7,10 @@
 #include <random>
 #include <string_view>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "failure.h"
 #include "path_text.h"
 #include "track_file_builder.h"
 
@@ -18,6 +20,18 @@ namespace kld2kml::test {
 inline std::filesystem::path utf8Path(const std::string& text)
 {
     return textPath(text);
+}
+
+// The system's words for an error, as the failures carry them: those for the
+// POSIX error, or on Windows those for the Windows error (ERROR_FILE_NOT_FOUND
+// is 2, ERROR_PATH_NOT_FOUND 3, ERROR_ACCESS_DENIED 5 …).
+inline std::string systemWords([[maybe_unused]] std::errc posix, [[maybe_unused]] unsigned long windows)
+{
+#ifdef _WIN32
+    return reasonOf({static_cast<int>(windows), std::system_category()});
+#else
+    return reasonOf(std::make_error_code(posix));
+#endif
 }
 
 // A fresh folder for one test, removed with everything in it afterwards.

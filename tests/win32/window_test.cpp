@@ -11,10 +11,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <windows.h>
+#include <cderr.h>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -68,6 +70,7 @@ public:
         return reply;
     }
     void messageBeep(UINT) override { ++beeps; }
+    DWORD dialogError() override { return dialogFailure; }
 
     std::deque<std::optional<fs::path>> openAnswers;
     std::deque<std::optional<fs::path>> saveAnswers;
@@ -77,6 +80,8 @@ public:
     std::vector<Box> boxes;
     std::function<void()> whenBox;
     int beeps = 0;
+    // Why a file dialog gave no name: 0, cancelled; else its error.
+    DWORD dialogFailure = 0;
 
 private:
     static BOOL answer(OPENFILENAMEW& dialog, std::vector<FileDialog>& shown, std::deque<std::optional<fs::path>>& answers)
@@ -553,7 +558,8 @@ TEST_F(WindowTest, FailedStartIsShownCentredBeforeTheWindowAndTheWindowRunsOn)
     EXPECT_EQ(calls.boxes[0].owner, nullptr);
     EXPECT_EQ(calls.boxes[0].type, UINT{MB_ICONSTOP | MB_OK | MB_TASKMODAL});
     EXPECT_EQ(calls.boxes[0].caption, L"kld2kml");
-    EXPECT_EQ(calls.boxes[0].text, L"Unable to write to " + settings().native() + L".");
+    EXPECT_EQ(calls.boxes[0].text, L"Unable to write to " + settings().native() + L"\n" +
+                                       wide(kld2kml::test::systemWords(std::errc::is_a_directory, ERROR_ACCESS_DENIED)) + L".");
     EXPECT_TRUE(IsWindowVisible(form->handle()));
     EXPECT_EQ(textOf(field(IDC_S1)), L"-0.01");
 }
@@ -604,6 +610,42 @@ TEST_F(WindowTest, CancelledOpenChangesNothing)
     EXPECT_EQ(calls.saved.size(), 1u);
     EXPECT_TRUE(calls.boxes.empty());
 }
+
+struct FailedDialog {
+    const char* name;
+    bool save;  // the save dialog fails; else the open dialog
+    DWORD error;
+    const wchar_t* box;
+};
+
+void PrintTo(const FailedDialog& c, std::ostream* out) { *out << c.name; }
+
+class DialogFailure : public WindowTest, public testing::WithParamInterface<FailedDialog> {};
+
+TEST_P(DialogFailure, IsShownAsAFailureWithTheDialogsErrorAndEndsTheRun)
+{
+    TrackFileBuilder(2).slot({{0, 0}}).slot({kFirstPoint}).writeTo(file("two.cld"));
+    create();
+    calls.dialogFailure = GetParam().error;
+    if (GetParam().save) calls.openAnswers.push_back(file("two.cld"));
+    calls.saveAnswers = {std::nullopt, file("second")};
+    click(IDC_BUTTON1);
+    ASSERT_EQ(calls.boxes.size(), 1u);
+    EXPECT_EQ(calls.boxes[0].type, UINT{MB_ICONSTOP | MB_OK});
+    EXPECT_EQ(calls.boxes[0].text, GetParam().box);
+    // Not a cancel: the run ends there, asking for no other track's name.
+    EXPECT_EQ(calls.saved.size(), GetParam().save ? 1u : 0u);
+    EXPECT_EQ(log(), GetParam().save ? L"轨迹个数：2\r\n1号轨迹点数：1" : L"");
+    EXPECT_EQ(TemporaryFolder::namesIn(folder.path()), (std::vector<std::string>{"program", "two.cld"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, DialogFailure,
+    testing::Values(FailedDialog{"Open", false, FNERR_INVALIDFILENAME,
+                                 L"The file dialog failed\nThe file name is not valid (dialog error 0x3002)"},
+                    FailedDialog{"Save", true, FNERR_BUFFERTOOSMALL,
+                                 L"The file dialog failed\nThe file name is too long (dialog error 0x3003)"},
+                    FailedDialog{"Unknown", false, 0x4711, L"The file dialog failed\ndialog error 0x4711."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CancelledSaveGoesOnWithTheNextTrack)
 {
@@ -658,7 +700,9 @@ TEST_F(WindowTest, FailureShowsTheErrorBoxAndTheWindowStaysUsable)
     EXPECT_EQ(calls.boxes[0].owner, form->handle());
     EXPECT_EQ(calls.boxes[0].type, UINT{MB_ICONSTOP | MB_OK});
     EXPECT_EQ(calls.boxes[0].caption, L"kld2kml");
-    EXPECT_EQ(calls.boxes[0].text, L"Cannot open file " + file("missing.cld").native() + L".");
+    EXPECT_EQ(calls.boxes[0].text,
+              L"Cannot open file " + file("missing.cld").native() + L"\n" +
+                  wide(kld2kml::test::systemWords(std::errc::no_such_file_or_directory, ERROR_FILE_NOT_FOUND)) + L".");
     EXPECT_EQ(log(), L"");
 
     calls.saveAnswers = {file("one")};
