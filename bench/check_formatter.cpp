@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 //                              the same floats
 //   Format/formatCoordinateExact  the formatter's 18-digit reference path
 //   Degrees                    the arithmetic alone
-//   StringApi/ConvertCoordinate  the string API, a new std::string per call
+//   StringApi/ConvertCoordinate  the string form, a new std::string per call
 //
 // The points are a walker's fixes near 116.39 E, 39.89 N, longitude and
 // latitude in turn, with the default corrections.
@@ -21,7 +21,9 @@
 #include <random>
 #include <vector>
 
+#include "converted_text.h"
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ void ConvertCoordinate(benchmark::State& state)
     kld2kml::CoordinateConverter converter;
     std::size_t i = 0;
     for (auto _ : state) {
-        std::string text = converter.ConvertCoordinate(raws[i], axisOf(i), kFields, '.');
+        std::string text = kld2kml::test::convertCoordinate(converter, raws[i], axisOf(i), kFields, '.');
         benchmark::DoNotOptimize(text);
         i = (i + 1) & (raws.size() - 1);
     }

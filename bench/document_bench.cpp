@@ -7,6 +7,7 @@
 #include <random>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "kml_document.h"
 #include "point_table.h"
 

@@ -23,19 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "track_file_builder.h"
 
-constexpr std::size_t kHeaderSize = 68;
-constexpr std::size_t kSlotSize = 8044;
-constexpr std::size_t kPointsOffset = 44;
-
-void put(std::vector<char>& bytes, std::size_t offset, std::uint32_t word)
-{
-    if (bytes.size() < offset + 4) bytes.resize(offset + 4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(word >> (8 * i));
-}
-
-}  // namespace
+using kld2kml::test::TrackFileBuilder;
 
 int main(int argc, char** argv)
 {
@@ -54,25 +44,22 @@ int main(int argc, char** argv)
     const bool countGiven = argc == 5;
     const std::uint32_t countWord = countGiven ? std::strtoul(argv[4], nullptr, 10) : static_cast<std::uint32_t>(points);
 
-    std::vector<char> bytes(kHeaderSize + tracks * kSlotSize, '\0');
-    put(bytes, 56, static_cast<std::uint32_t>(tracks));
+    TrackFileBuilder file(static_cast<std::int32_t>(tracks));
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> step(-400, 400);
     std::int32_t longitude = 419'000'000;  // about 116.39 E
     std::int32_t latitude = 143'600'000;   // about 39.89 N
-    for (std::size_t track = 0; track < tracks; ++track) {
-        const std::size_t slot = kHeaderSize + track * kSlotSize;
-        put(bytes, slot, countWord);
+    for (std::size_t track = 1; track <= tracks; ++track) {
+        file.slotCounting(countWord);
         // Points beyond a slot's room run on into the bytes after it; the next
         // slot's own count word and points are written after, over them.
         const std::size_t written = countGiven && points > 1000 ? points : std::min<std::size_t>(points, 1000);
         for (std::size_t i = 0; i < written; ++i) {
             longitude += step(random);
             latitude += step(random);
-            const std::size_t at = slot + kPointsOffset + 8 * i;
-            if (track + 1 < tracks && at + 8 > slot + kSlotSize) break;
-            put(bytes, at, static_cast<std::uint32_t>(longitude));
-            put(bytes, at + 4, static_cast<std::uint32_t>(latitude));
+            if (track < tracks && TrackFileBuilder::pointOffset(track, i + 1) > TrackFileBuilder::countWordOffset(track + 1))
+                break;
+            file.point(track, i, {longitude, latitude});
         }
     }
     if (!gpx.empty()) {
@@ -81,19 +68,19 @@ int main(int argc, char** argv)
                "<gpx version=\"1.1\" creator=\"make_tracks\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
         char line[96];
         // A little-endian word of the image, its bytes past the end as zero.
+        const std::string& bytes = file.bytes();
         const auto word = [&](std::size_t at) {
             std::uint32_t value = 0;
             for (std::size_t i = 0; i < 4; ++i)
                 if (at + i < bytes.size()) value |= std::uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
             return static_cast<std::int32_t>(value);
         };
-        for (std::size_t track = 0; track < tracks; ++track) {
-            const std::size_t slot = kHeaderSize + track * kSlotSize;
-            const std::size_t count = static_cast<std::uint32_t>(word(slot)) & 0xFFFFu;
+        for (std::size_t track = 1; track <= tracks; ++track) {
+            const std::size_t count = static_cast<std::uint32_t>(word(TrackFileBuilder::countWordOffset(track))) & 0xFFFFu;
             if (count == 0) continue;
-            out << "<trk><name>" << track + 1 << "</name><trkseg>\n";
+            out << "<trk><name>" << track << "</name><trkseg>\n";
             for (std::size_t i = 0; i < count; ++i) {
-                const std::size_t at = slot + kPointsOffset + 8 * i;
+                const std::size_t at = TrackFileBuilder::pointOffset(track, i);
                 std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"/>\n", word(at + 4) / 3.6e6,
                               word(at) / 3.6e6);
                 out << line;
@@ -106,9 +93,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!file.writeTo(argv[1])) {
         std::cerr << "make_tracks: cannot write " << argv[1] << '\n';
         return 1;
     }

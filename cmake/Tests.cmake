@@ -20,11 +20,12 @@ function(kld2kml_test_path out path)
 endfunction()
 
 # kld2kml_add_test(NAME SOURCES... [LIBS libs...] [ENV vars...] [ARGS arguments...])
-# One test program, registered with CTest under its own name, run with ARGS.
+# One test program, registered with CTest under its own name, run with ARGS,
+# linked with the test-support library (tests/support) besides LIBS.
 function(kld2kml_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV;ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kld2kml_test_support)
   kld2kml_test_path(data "${PROJECT_SOURCE_DIR}/tests/data")
   target_compile_definitions(${name} PRIVATE KLD2KML_TEST_DATA="${data}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

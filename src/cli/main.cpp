@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,7 @@
 #include "file_patterns.h"
 #include "output_folder.h"
 #include "settings.h"
+#include "track_workers.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;
@@ -179,27 +181,41 @@ private:
     std::uint64_t pointsPastEnd_ = 0;
 };
 
-// The program with its arguments as UTF-8, the program's own name first.
-int convertAsAsked(Console& console, std::vector<std::string> arguments)
-{
-    // Where the saved corrections are, found once: finding it may try the program's folder.
-    const auto settings = settingsFile();
-    CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
-    // A name that begins with "/" is a path on every system.
-    app.allow_windows_style_options(false);
-    app.formatter(std::make_shared<HelpFormatter>());
-    app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
+// What the user asked for: an option not given is nullopt.
+struct Request {
+    std::optional<std::string> ns;
+    std::optional<std::string> we;
+    std::optional<std::string> outputDirectory;
+    bool quiet = false;
+    std::vector<std::string> inputs;  // wildcards expanded
+};
+
+// What parsing the words came to: the request, or the exit status when the
+// words were answered (help, version) or refused.
+using Parsed = std::variant<Request, int>;
+
+// The options' values as the parser fills them in.
+struct OptionValues {
     std::string ns;
     std::string we;
     std::string outputDirectory;
     bool quiet = false;
     std::vector<std::string> inputs;
-    app.add_option("--ns", ns, "N,S correction text (default: the saved one, else -0.01)");
-    app.add_option("--we", we, "W,E correction text (default: the saved one, else -0.01)");
-    app.add_option("-o,--output-dir", outputDirectory, "Folder for the documents, made when missing (default: each input file's folder)")
+};
+
+// The options, their help and the help's footer, which names the settings file this copy reads.
+void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settings)
+{
+    // A name that begins with "/" is a path on every system.
+    app.allow_windows_style_options(false);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
+    app.add_option("--ns", values.ns, "N,S correction text (default: the saved one, else -0.01)");
+    app.add_option("--we", values.we, "W,E correction text (default: the saved one, else -0.01)");
+    app.add_option("-o,--output-dir", values.outputDirectory, "Folder for the documents, made when missing (default: each input file's folder)")
         ->type_name("DIR");
-    app.add_flag("-q", quiet, "Print no log lines");
-    app.add_option("FILE.cld", inputs, "Track files to convert (put -- before names that begin with -)")->required();
+    app.add_flag("-q", values.quiet, "Print no log lines");
+    app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")->required();
     app.footer("The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
                "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
                "own place ("
@@ -209,7 +225,14 @@ int convertAsAsked(Console& console, std::vector<std::string> arguments)
                "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
 #endif
                "). This copy reads:\n  " + pathText(settings) + "\nkld2kml-cli never writes it.");
+}
 
+// The program's own name first, then the words the user gave.
+Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
+{
+    CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
+    OptionValues values;
+    describeOptions(app, values, settings);
     // CLI11 takes the words after the program's name, last first.
     const std::vector<std::string> words(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
     if (const auto unknown = unknownOption(app, words))
@@ -225,59 +248,83 @@ int convertAsAsked(Console& console, std::vector<std::string> arguments)
     } catch (const CLI::ParseError& error) {
         return usageError(console, error.what());
     }
-    inputs = cli::expandWildcards(inputs);
+    const auto given = [&](const char* option, std::string& value) {
+        return app.count(option) ? std::optional<std::string>(std::move(value)) : std::nullopt;
+    };
+    return Request{given("--ns", values.ns), given("--we", values.we), given("--output-dir", values.outputDirectory),
+                   values.quiet, cli::expandWildcards(values.inputs)};
+}
 
+// Where the documents go: the output folder (normal) if one is given, and
+// each input file's document stem.
+struct DocumentPlan {
+    std::optional<fs::path> directory;
+    std::vector<fs::path> stems;
+};
+
+// The names checked before anything is read or written; nullopt, said why,
+// for names that cannot serve.
+std::optional<DocumentPlan> planDocuments(Console& console, const Request& request)
+{
     // An empty name (an unset shell variable, say) names no file and no folder.
-    if (app.count("--output-dir") && outputDirectory.empty()) {
+    if (request.outputDirectory && request.outputDirectory->empty()) {
         console.write(Stream::Err, "kld2kml-cli: the output folder (-o) is an empty name\n");
-        return kExitUsage;
+        return std::nullopt;
     }
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!inputs[i].empty()) continue;
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        if (!request.inputs[i].empty()) continue;
         console.write(Stream::Err, "kld2kml-cli: track file " + std::to_string(i + 1) + " is an empty name\n");
-        return kExitUsage;
+        return std::nullopt;
     }
-    const std::optional<fs::path> directory =
-        app.count("--output-dir") ? std::optional<fs::path>(normalFolder(textPath(outputDirectory))) : std::nullopt;
-    if (directory && cli::folderState(*directory) == cli::FolderState::Other) {
-        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) " + outputDirectory + " exists and is not a folder\n");
-        return kExitUsage;
+    DocumentPlan plan;
+    if (request.outputDirectory) plan.directory = normalFolder(textPath(*request.outputDirectory));
+    if (plan.directory && cli::folderState(*plan.directory) == cli::FolderState::Other) {
+        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) " + *request.outputDirectory +
+                                       " exists and is not a folder\n");
+        return std::nullopt;
     }
 
     // One run never overwrites its own output: two inputs with the same
     // document names, as the file system resolves their folders and compares
     // names, are refused before anything is written.
-    std::vector<fs::path> stems;
     std::map<std::string, std::string> owner;
-    for (const auto& input : inputs) {
-        auto stem = documentStem(textPath(input), directory);
+    for (const auto& input : request.inputs) {
+        auto stem = documentStem(textPath(input), plan.directory);
         if (const auto [it, added] = owner.emplace(sameFileKey(stem), input); !added) {
             console.write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
                                            pathText(stem) + "-N.kml\n");
-            return kExitUsage;
+            return std::nullopt;
         }
-        stems.push_back(std::move(stem));
+        plan.stems.push_back(std::move(stem));
     }
+    return plan;
+}
 
-    const char separator = decimalSeparatorOf(userDecimalSeparatorText());
-    // The saved corrections are the defaults; the command line never writes them.
+// The saved corrections are the defaults, each replaced by the one given; the
+// command line never writes them.
+Corrections correctionsAsked(Console& console, const Request& request, const fs::path& settings)
+{
     if (const auto state = settingsFileState(settings); state == SettingsFileState::Unreadable)
         warn(console, pathText(settings) + " cannot be read; the default corrections are used");
     else if (state == SettingsFileState::Undecodable)
         warn(console, pathText(settings) + " holds no text that can be read; the default corrections are used");
     Corrections corrections = readSettings(settings);
-    if (app.count("--ns")) corrections.ns = ns;
-    if (app.count("--we")) corrections.we = we;
+    if (request.ns) corrections.ns = *request.ns;
+    if (request.we) corrections.we = *request.we;
+    return corrections;
+}
 
-    // A correction that is no number would fail every file alike: both texts
-    // are worked out before any file is opened, each as a run works it out
-    // for every track, and each one that fails is told with where it came
-    // from. A text not given was read from the settings file (the default
-    // is a number).
+// A correction that is no number would fail every file alike: both texts
+// are worked out before any file is opened, each as a run works it out for
+// every track, and each one that fails is told with where it came from. A
+// text not given was read from the settings file (the default is a number).
+bool correctionsConvert(Console& console, const Request& request, const Corrections& corrections,
+                        const fs::path& settings, char separator)
+{
     bool convertible = true;
     const std::pair<const std::string&, std::string> texts[] = {
-        {corrections.ns, app.count("--ns") ? "--ns" : pathText(settings) + ": key N,S"},
-        {corrections.we, app.count("--we") ? "--we" : pathText(settings) + ": key W,E"},
+        {corrections.ns, request.ns ? "--ns" : pathText(settings) + ": key N,S"},
+        {corrections.we, request.we ? "--we" : pathText(settings) + ": key W,E"},
     };
     for (const auto& [text, source] : texts) {
         try {
@@ -287,23 +334,22 @@ int convertAsAsked(Console& console, std::vector<std::string> arguments)
             convertible = false;
         }
     }
-    if (!convertible) return kExitFailure;
+    return convertible;
+}
 
-    // The output folder is made as the run starts, with its parents.
-    if (directory) {
-        if (const auto error = cli::makeFolders(*directory))
-            throw Failure("the output folder (-o) " + outputDirectory + " cannot be made", reasonOf(error));
-    }
-
-    // A file that cannot be read or written is reported and the batch goes on
-    // with the next, as cp and gzip do.
-    // Documents are made on every core; what the user sees is as with one.
+// Converts the files in turn. A file that cannot be read or written is
+// reported and the batch goes on with the next, as cp and gzip do.
+// Documents are made on every core; what the user sees is as with one.
+int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
+                 char separator)
+{
     int status = 0;
     DiskDocuments disk;
     TrackWorkers workers;
+    const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs.size() > 1 && !quiet) console.write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(console, inputs[i], stems[i], corrections, separator, quiet);
+        if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
+        CommandLineHost host(console, inputs[i], plan.stems[i], corrections, separator, request.quiet);
         std::string failure;
         try {
             runConversion(host, disk, workers);
@@ -322,6 +368,29 @@ int convertAsAsked(Console& console, std::vector<std::string> arguments)
     return status;
 }
 
+// The program with its arguments as UTF-8, the program's own name first.
+int convertAsAsked(Console& console, const std::vector<std::string>& arguments)
+{
+    // Where the saved corrections are, found once: finding it may try the program's folder.
+    const auto settings = settingsFile();
+    const Parsed parsed = parseRequest(console, arguments, settings);
+    if (const int* answered = std::get_if<int>(&parsed)) return *answered;
+    const Request& request = std::get<Request>(parsed);
+    const auto plan = planDocuments(console, request);
+    if (!plan) return kExitUsage;
+
+    const char separator = decimalSeparatorOf(userDecimalSeparatorText());
+    const Corrections corrections = correctionsAsked(console, request, settings);
+    if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+
+    // The output folder is made as the run starts, with its parents.
+    if (plan->directory) {
+        if (const auto error = cli::makeFolders(*plan->directory))
+            throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
+    }
+    return convertFiles(console, request, *plan, corrections, separator);
+}
+
 // The program's one boundary: whatever goes wrong ends it with a message and
 // status 1, never with an exception of its own. Log, help or version text
 // that did not reach standard output fails the run too, as with the GNU tools.
@@ -330,7 +399,7 @@ int runCommandLine(std::vector<std::string> arguments)
     Console console;
     int status = 0;
     try {
-        status = convertAsAsked(console, std::move(arguments));
+        status = convertAsAsked(console, arguments);
     } catch (const std::exception& failure) {
         console.flush(Stream::Out);
         console.write(Stream::Err, "kld2kml-cli: " + messageOf(failure) + '\n');

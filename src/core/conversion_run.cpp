@@ -1,9 +1,10 @@
 #include "conversion_run.h"
 
-#include "kml_document.h"
-#include "track_file.h"
-
 #include <optional>
+
+#include "kml_document.h"
+#include "run_steps.h"
+#include "track_file.h"
 
 namespace kld2kml {
 
@@ -23,11 +24,6 @@ void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, s
     if (const auto chosen = host.chooseDocumentName(track)) writeTrackDocument(*chosen, table, first, last, documents);
 }
 
-std::int32_t trackCountOf(const FileImage& image)
-{
-    return static_cast<std::int32_t>(image.wordAt(track_file::kTrackCountOffset));
-}
-
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)
 {
     std::vector<TrackSlot> tracks;
@@ -36,7 +32,7 @@ std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t track
         // A slot whose count word reaches the end of the file ends the run.
         if (slot + 4 >= image.size()) break;
         // The count word's upper half is ignored.
-        const unsigned points = image.wordAt(slot) & 0xFFFFu;
+        const auto points = static_cast<unsigned>(image.wordAt(slot) & track_file::kMostPoints);
         if (points == 0) continue;
         const std::uint64_t firstPoint = slot + 4 + track_file::kTrackHeaderSize;
         const std::uint64_t whole = firstPoint < image.size() ? (image.size() - firstPoint) / 8 : 0;

@@ -1,6 +1,7 @@
 #include "kml_document.h"
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "failure.h"
 #include "utf8.h"
 #include "whole_file.h"
@@ -164,27 +165,7 @@ private:
     StagedFile file_;
 };
 
-class StagedMemoryDocument final : public StagedDocument {
-public:
-    StagedMemoryDocument(MemoryDocuments& documents, const std::filesystem::path& file)
-        : documents_(documents), file_(file)
-    {
-    }
-    void append(std::string_view bytes) override { bytes_.append(bytes); }
-    void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
-
-private:
-    MemoryDocuments& documents_;
-    std::filesystem::path file_;
-    std::string bytes_;
-};
-
 }  // namespace
-
-std::unique_ptr<StagedDocument> MemoryDocuments::stage(const std::filesystem::path& file)
-{
-    return std::make_unique<StagedMemoryDocument>(*this, file);
-}
 
 std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path& file)
 {

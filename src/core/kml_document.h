@@ -52,10 +52,10 @@ public:
     virtual void commit() = 0;
 };
 
-// Where documents go: the programs write files, tests and the fuzzer keep
-// them in memory. A document is staged, written, then committed: documents
-// may be staged and written on any thread, several at once; commits come
-// from the run's own thread, in the run's order. Each step fails with
+// Where documents go: the programs write files; a test may keep them in
+// memory. A document is staged, written, then committed: documents may be
+// staged and written on any thread, several at once; commits come from the
+// run's own thread, in the run's order. Each step fails with
 // "Cannot create file %s" (the file) or "Stream write error", with the
 // system's reason; a write's reason names the document first.
 class DocumentWriter {
@@ -80,14 +80,6 @@ public:
 
 private:
     StaleFileSweep sweep_;
-};
-
-// Documents kept in memory, in the order committed: the run for tests and
-// the fuzzer, with no disk in the way.
-class MemoryDocuments : public DocumentWriter {
-public:
-    std::vector<std::pair<std::filesystem::path, std::string>> written;
-    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override;
 };
 
 // Writes the document of rows first … last at the documentPlace of the chosen name.

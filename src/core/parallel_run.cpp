@@ -10,6 +10,9 @@
 #include <mutex>
 #include <optional>
 
+#include "run_steps.h"
+#include "track_workers.h"
+
 namespace kld2kml {
 namespace {
 
@@ -233,106 +236,148 @@ void letGo(std::deque<Batch>& handed)
     handed.clear();
 }
 
+// Batches go to the workers a few ahead of the one being written, so that
+// no thread waits on another: at least one more than there are workers,
+// more while their points stay few, never past a bound on the points in
+// flight. A batch gathers tracks up to a piece's worth of points, and no
+// more than a few dozen: each staged document holds a file open.
+constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
+constexpr std::size_t kBatchTracks = 32;
+
+// Makes a batch's documents on a worker, up to the first track that fails.
+Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
+               const std::vector<TrackOrder>& orders)
+{
+    Made made;
+    try {
+        for (const auto& order : orders) {
+            if (order.place) {
+                made.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                                                      *order.track, *order.place, documents, workers));
+                continue;
+            }
+            // A declined track is still converted, and corrections that
+            // fail, fail there; only its document is not made.
+            trackCorrections(order.corrections, order.separator);
+            made.documents.push_back(nullptr);
+        }
+    } catch (...) {
+        made.failure = std::current_exception();
+    }
+    return made;
+}
+
+// One run of a file's tracks: batches handed to the workers ahead, the
+// tracks' log lines and documents taken from them in order.
+class ParallelRun {
+public:
+    ParallelRun(RunHost& host, const OpenedTrackFile& opened, DocumentWriter& documents, TrackWorkers& workers)
+        : host_(host), image_(opened.image), tracks_(opened.tracks), documents_(documents), workers_(workers),
+          fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
+    {
+    }
+    ParallelRun(const ParallelRun&) = delete;
+    ParallelRun& operator=(const ParallelRun&) = delete;
+    // The workers read the image and the scratches: whatever ends this run
+    // waits for them first.
+    ~ParallelRun()
+    {
+        for (auto& batch : handed_)
+            if (batch.future.valid()) batch.future.wait();
+    }
+
+    void run()
+    {
+        for (std::size_t current = 0; current < tracks_.size(); ++current) {
+            while (next_ < tracks_.size() && roomForMore()) handOver();
+            finishTrack(current);
+        }
+    }
+
+private:
+    bool roomForMore() const
+    {
+        return handed_.size() < fewest_ ||
+               (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight);
+    }
+
+    // Gathers the next tracks into a batch, asking for their names and
+    // corrections, and hands it to the workers.
+    void handOver()
+    {
+        Batch batch;
+        batch.first = next_;
+        while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
+               (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
+            const TrackSlot& track = tracks_[next_++];
+            TrackOrder order{&track, std::nullopt, {}, 0};
+            if (const auto chosen = host_.chooseDocumentName(track.number)) order.place = documentPlace(*chosen);
+            order.corrections = host_.corrections();
+            order.separator = host_.decimalSeparator();
+            batch.points += track.points;
+            batch.orders.push_back(std::move(order));
+        }
+        pointsInFlight_ += batch.points;
+        batch.future = workers_.submit(
+            [&image = image_, &scratches = scratches_, &documents = documents_, &workers = workers_,
+             orders = batch.orders] { return makeBatch(image, scratches, documents, workers, orders); });
+        handed_.push_back(std::move(batch));
+    }
+
+    // Logs a track and commits its document once its batch has made it.
+    void finishTrack(std::size_t current)
+    {
+        Batch& batch = handed_.front();
+        const std::size_t at = current - batch.first;
+        announceTrack(host_, tracks_[current]);
+        Made& made = batch.result();
+        try {
+            if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+            if (made.documents[at]) made.documents[at]->commit();
+        } catch (...) {
+            makeAgainAlone(current, batch.orders[at]);
+            return;
+        }
+        if (at + 1 == batch.orders.size()) {
+            pointsInFlight_ -= batch.points;
+            handed_.pop_front();
+        }
+    }
+
+    // A track that failed is made again alone, as the plain run makes it,
+    // once the tracks after it are let go: they may hold the room it needed.
+    // The order is a copy: letting the batches go drops the one it came from.
+    void makeAgainAlone(std::size_t current, const TrackOrder order)
+    {
+        letGo(handed_);
+        pointsInFlight_ = 0;
+        next_ = current + 1;
+        const TrackSlot& track = tracks_[current];
+        PointTable table;
+        convertTrack(image_, track, table, order.corrections, order.separator);
+        if (order.place) documents_.write(order.place->file, kmlDocument(order.place->nameLine, table, 1, track.points));
+    }
+
+    RunHost& host_;
+    const FileImage& image_;
+    const std::vector<TrackSlot>& tracks_;
+    DocumentWriter& documents_;
+    TrackWorkers& workers_;
+    const std::size_t fewest_;
+    const std::size_t most_;
+    ScratchPool scratches_;
+    std::deque<Batch> handed_;
+    std::size_t next_ = 0;              // the first track not yet handed over
+    std::size_t pointsInFlight_ = 0;
+};
+
 }  // namespace
 
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
 {
     const auto opened = openTrackFile(host);
     if (!opened) return;
-    const FileImage& image = opened->image;
-    const std::vector<TrackSlot>& tracks = opened->tracks;
-    ScratchPool scratches;
-
-    std::deque<Batch> handed;
-    // The workers read the image and the scratches: whatever ends this run
-    // waits for them first.
-    struct WaitForWorkers {
-        std::deque<Batch>& handed;
-        ~WaitForWorkers()
-        {
-            for (auto& batch : handed)
-                if (batch.future.valid()) batch.future.wait();
-        }
-    } waitForWorkers{handed};
-
-    std::size_t next = 0;
-    // Batches go to the workers a few ahead of the one being written, so that
-    // no thread waits on another: at least one more than there are workers,
-    // more while their points stay few, never past a bound on the points in
-    // flight. A batch gathers tracks up to a piece's worth of points, and no
-    // more than a few dozen: each staged document holds a file open.
-    constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
-    constexpr std::size_t kBatchTracks = 32;
-    const std::size_t fewest = workers.size() + 1;
-    const std::size_t most = 4 * workers.size() + 1;
-    std::size_t pointsInFlight = 0;
-    const auto roomForMore = [&] {
-        return handed.size() < fewest || (handed.size() < most && pointsInFlight + kPiecePoints <= kPointsInFlight);
-    };
-    const auto handOver = [&] {
-        Batch batch;
-        batch.first = next;
-        while (next < tracks.size() && batch.orders.size() < kBatchTracks &&
-               (batch.orders.empty() || batch.points + tracks[next].points <= kPiecePoints)) {
-            const TrackSlot& track = tracks[next++];
-            TrackOrder order{&track, std::nullopt, {}, 0};
-            if (const auto chosen = host.chooseDocumentName(track.number)) order.place = documentPlace(*chosen);
-            order.corrections = host.corrections();
-            order.separator = host.decimalSeparator();
-            batch.points += track.points;
-            batch.orders.push_back(std::move(order));
-        }
-        pointsInFlight += batch.points;
-        batch.future = workers.submit([&image, &scratches, &documents, &workers, orders = batch.orders] {
-            Made made;
-            try {
-                for (const auto& order : orders) {
-                    if (order.place) {
-                        made.documents.push_back(
-                            makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
-                                         *order.track, *order.place, documents, workers));
-                        continue;
-                    }
-                    // A declined track is still converted, and corrections
-                    // that fail, fail there; only its document is not made.
-                    trackCorrections(order.corrections, order.separator);
-                    made.documents.push_back(nullptr);
-                }
-            } catch (...) {
-                made.failure = std::current_exception();
-            }
-            return made;
-        });
-        handed.push_back(std::move(batch));
-    };
-    for (std::size_t current = 0; current < tracks.size(); ++current) {
-        while (next < tracks.size() && roomForMore()) handOver();
-        Batch& batch = handed.front();
-        const std::size_t at = current - batch.first;
-        const TrackSlot& track = tracks[current];
-        announceTrack(host, track);
-        Made& made = batch.result();
-        try {
-            if (at >= made.documents.size()) std::rethrow_exception(made.failure);
-            if (made.documents[at]) made.documents[at]->commit();
-        } catch (...) {
-            // Made again alone, as the plain run makes it, once the tracks
-            // after it are let go: they may hold the room it needed.
-            const TrackOrder order = batch.orders[at];
-            letGo(handed);
-            pointsInFlight = 0;
-            next = current + 1;
-            PointTable table;
-            convertTrack(image, track, table, order.corrections, order.separator);
-            if (order.place)
-                documents.write(order.place->file, kmlDocument(order.place->nameLine, table, 1, track.points));
-            continue;
-        }
-        if (at + 1 == batch.orders.size()) {
-            pointsInFlight -= batch.points;
-            handed.pop_front();
-        }
-    }
+    ParallelRun(host, *opened, documents, workers).run();
 }
 
 }  // namespace kld2kml

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_text.h"
+
 namespace kld2kml {
 
 // Paths meet text as UTF-8 on every system: a path is never made from, or
@@ -27,11 +29,8 @@ inline std::filesystem::path textPath(std::string_view text)
 inline bool endsWithIgnoringCase(const std::filesystem::path& path, std::string_view ending)
 {
     const std::string text = pathText(path);
-    if (text.size() < ending.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < ending.size(); ++i)
-        if (lower(text[text.size() - ending.size() + i]) != lower(ending[i])) return false;
-    return true;
+    return text.size() >= ending.size() &&
+           sameIgnoringAsciiCase(std::string_view(text).substr(text.size() - ending.size()), ending);
 }
 
 }  // namespace kld2kml

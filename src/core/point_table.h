@@ -1,18 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 namespace kld2kml {
 
-// The converted points of one run, row by row. Row 0 is never written; each
-// track's rows follow those of the tracks before it, so the row numbers run on
-// across the tracks of a file. Only the current track's rows are kept: a
-// track's rows are let go when the next track begins, and their numbers stay
-// taken. A row keeps the two converted values and its cells are formed from
-// them: column 0 the row's own index, column 1 the longitude text, column 2
-// the latitude text.
+// The converted points of the track being converted, row by row from 1 (row
+// 0 is never written): each track's rows begin again at 1, the rows of the
+// track before let go. A row keeps the two converted values.
 class PointTable {
 public:
     struct Point {
@@ -20,16 +15,11 @@ public:
         float latitude;
     };
 
-    std::size_t rowCount() const { return firstRow_ + points_.size(); }
-    void reset()
-    {
-        points_.clear();
-        firstRow_ = 1;
-    }
+    std::size_t rowCount() const { return 1 + points_.size(); }
+    void reset() { points_.clear(); }
     // The next track's rows begin: those before are let go.
     void beginTrack(std::size_t points)
     {
-        firstRow_ += points_.size();
         points_.clear();
         points_.reserve(points);
     }
@@ -37,18 +27,13 @@ public:
     std::size_t append(Point point)
     {
         points_.push_back(point);
-        return rowCount() - 1;
+        return points_.size();
     }
-    // Whether the row's values are still kept (a row of the current track).
-    bool holds(std::size_t row) const { return row >= firstRow_ && row < rowCount(); }
-    // The point of a kept row.
-    const Point& point(std::size_t row) const { return points_.at(row - firstRow_); }
-    // A cell's text; empty for row 0 and for rows no longer kept.
-    std::string cell(std::size_t column, std::size_t row) const;
+    // The point of row `row`.
+    const Point& point(std::size_t row) const { return points_.at(row - 1); }
 
 private:
     std::vector<Point> points_;
-    std::size_t firstRow_ = 1;
 };
 
 }  // namespace kld2kml

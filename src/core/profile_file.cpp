@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ascii_text.h"
 #include "failure.h"
 #include "utf8.h"
 #include "whole_file.h"
@@ -24,16 +25,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-    return true;
 }
 
 bool isQuoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
@@ -93,7 +84,7 @@ public:
     {
         for (std::size_t line = 0; line < count(); ++line) {
             const auto found = sectionName(line);
-            if (!found || !sameName(*found, name)) continue;
+            if (!found || !sameIgnoringAsciiCase(*found, name)) continue;
             std::size_t end = line + 1;
             while (end < count() && !sectionName(end)) ++end;
             return std::pair{line + 1, end};
@@ -105,7 +96,7 @@ public:
     {
         for (std::size_t line = section.first; line < section.second; ++line) {
             const auto found = entry(line);
-            if (found && sameName(found->first, key)) return line;
+            if (found && sameIgnoringAsciiCase(found->first, key)) return line;
         }
         return std::nullopt;
     }

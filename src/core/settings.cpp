@@ -56,10 +56,4 @@ void saveSettings(const std::filesystem::path& file, const Corrections& correcti
     settings.writeString(kSection, kWestEastKey, corrections.we);
 }
 
-void loadSettings(const std::filesystem::path& file, Corrections& loaded)
-{
-    loaded = readSettings(file);
-    saveSettings(file, loaded);
-}
-
 }  // namespace kld2kml

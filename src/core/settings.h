@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "coordinate.h"
+#include "correction_text.h"
 #include "profile_file.h"
 
 namespace kld2kml {
@@ -52,10 +52,5 @@ Corrections readSettings(const std::filesystem::path& file);
 // fails with "Unable to write to %s" naming the file; when "N,S" is refused,
 // "W,E" is not written.
 void saveSettings(const std::filesystem::path& file, const Corrections& corrections);
-
-// Reads both texts and at once saves them back, so the file exists with both
-// keys afterwards. The texts are those read, whether or not the save succeeds:
-// a refused save fails only after `loaded` has been given them.
-void loadSettings(const std::filesystem::path& file, Corrections& loaded);
 
 }  // namespace kld2kml

@@ -51,8 +51,7 @@ FileImage::Bytes bytesOfSize(std::uint64_t size)
 // (the header, or all of a shorter file).
 std::uint64_t reachableSize(std::uint64_t size, const FileImage::Bytes& head)
 {
-    const auto trackCount = static_cast<std::int32_t>(FileImage(head).wordAt(track_file::kTrackCountOffset));
-    return std::min(size, track_file::reachableEnd(trackCount));
+    return std::min(size, track_file::reachableEnd(trackCountOf(FileImage(head))));
 }
 
 // The failure of a file that cannot be read, with the system's reason for

@@ -108,4 +108,11 @@ private:
     std::uint64_t size_;
 };
 
+// The track count of a file's header; a file too short for it reads its
+// missing bytes as zero.
+inline std::int32_t trackCountOf(const FileImage& image)
+{
+    return static_cast<std::int32_t>(image.wordAt(track_file::kTrackCountOffset));
+}
+
 }  // namespace kld2kml

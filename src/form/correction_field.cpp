@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "coordinate.h"
+#include "correction_text.h"
 
 namespace kld2kml::form::correction_field {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conversion_run.h"
-#include "coordinate.h"
 #include "correction_field.h"
+#include "correction_text.h"
 #include "point_table.h"
 #include "view.h"
 #include "window_texts.h"

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
+#include "ascii_text.h"
 #include "failure.h"
+#include "utf8.h"
 
 namespace kld2kml::form {
 
 namespace {
 
-// The lower-case letter of a capital of the Latin, Greek or Cyrillic
-// alphabets written in two bytes of UTF-8; any other character stays.
+// The lower-case letter of an ASCII capital or a capital of the Latin, Greek
+// or Cyrillic alphabets written in two bytes of UTF-8; any other character stays.
 char32_t lowerCase(char32_t c)
 {
+    if (c < 0x80) return static_cast<unsigned char>(lowerAscii(static_cast<char>(c)));
     if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
         (c >= 0x410 && c <= 0x42F))
         return c + 0x20;
@@ -34,18 +37,11 @@ std::string lowerCaseAfterFirst(std::string_view text)
     if (i < text.size()) result += text[i++];
     while (i < text.size() && isContinuation(text[i])) result += text[i++];
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 'A' && lead <= 'Z') {
-            result += static_cast<char>(lead + ('a' - 'A'));
-            ++i;
-        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size() && isContinuation(text[i + 1])) {
-            const char32_t c = lowerCase((char32_t{lead & 0x1Fu} << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu));
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-            i += 2;
-        } else {
-            result += text[i++];
-        }
+        // Bytes that begin no character stay as they are.
+        const auto character = utf8CharacterAt(text, i);
+        if (character.valid) appendUtf8(result, lowerCase(character.value));
+        else result += text[i];
+        i += character.length;
     }
     return result;
 }

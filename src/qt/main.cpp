@@ -67,6 +67,19 @@ TForm1::TForm1(Seams seams, QWidget* parent)
       s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
       Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1))
 {
+    setUpForm();
+    setUpLabels();
+    setUpControls();
+    setUpLog();
+    setUpFocus();
+    takeDecimalSeparator();
+    followEndOfSession();
+    FormCreate();
+}
+
+// The form itself: its title, face, place and fixed size, and the panel that fills it.
+void TForm1::setUpForm()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(qtText(kld2kml::form::kFormCaption));
     setFont(fontOf(kSansSerif, 11, false));
@@ -82,7 +95,11 @@ TForm1::TForm1(Seams seams, QWidget* parent)
     Panel1->setFrameStyle(QFrame::Box | QFrame::Raised);  // raised outside, lowered inside
     Panel1->setLineWidth(1);
     Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+}
 
+// The two field labels and the navy hint below them.
+void TForm1::setUpLabels()
+{
     const QFont labelFont = fontOf(kSansSerif, 19, true);
     for (auto [label, name, left, top] : {std::tuple{Label2, "Label2", 8, 8}, std::tuple{Label3, "Label3", 8, 40}}) {
         label->setObjectName(QString::fromLatin1(name));
@@ -97,7 +114,11 @@ TForm1::TForm1(Seams seams, QWidget* parent)
     Label1->setPalette(navy);
     Label1->move(8, 82);
     Label1->adjustSize();
+}
 
+// The two correction fields and the button.
+void TForm1::setUpControls()
+{
     s1->setObjectName(QStringLiteral("s1"));
     s1->setGeometry(64, 8, 73, 22);
     s2->setObjectName(QStringLiteral("s2"));
@@ -106,7 +127,11 @@ TForm1::TForm1(Seams seams, QWidget* parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 114, 129, 33);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+}
 
+// The log: read-only, disabled, on the scroll-bar grey.
+void TForm1::setUpLog()
+{
     mm->setObjectName(QStringLiteral("mm"));
     mm->setGeometry(142, 12, 132, 135);
     mm->setFrameShape(QFrame::NoFrame);
@@ -123,22 +148,27 @@ TForm1::TForm1(Seams seams, QWidget* parent)
     }
     mm->setPalette(log);
     mm->setEnabled(false);
+}
 
+// Only the button and the two fields take the focus, the button first.
+void TForm1::setUpFocus()
+{
     for (QWidget* passive : std::initializer_list<QWidget*>{Panel1, Label1, Label2, Label3, mm})
         passive->setFocusPolicy(Qt::NoFocus);
     setTabOrder(Button1, s1);
     setTabOrder(s1, s2);
     setTabOrder(s2, Button1);
     Button1->setFocus();
+}
 
-    takeDecimalSeparator();
+// The end of the desktop session closes the form as the user would.
+void TForm1::followEndOfSession()
+{
 #if QT_CONFIG(sessionmanager)
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); },
                 Qt::DirectConnection);
 #endif
-
-    FormCreate();
 }
 
 void TForm1::FormCreate()

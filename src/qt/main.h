@@ -62,6 +62,14 @@ private:
     void Button1Click();
     void FormClose();
 
+    // The constructor's steps.
+    void setUpForm();
+    void setUpLabels();
+    void setUpControls();
+    void setUpLog();
+    void setUpFocus();
+    void followEndOfSession();
+
     void convertGiven();
     void takeDecimalSeparator();
     void keepClientSize();

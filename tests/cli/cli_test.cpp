@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 using test::contentsOf;
 using test::pointLines;
 using test::TemporaryFolder;
+using test::kFirstPoint;
+using test::kFirstPointLine;
+using test::kZeroPointLine;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -138,7 +141,7 @@ protected:
 
     void twoTrackExample(const std::string& name)
     {
-        TrackFileBuilder(2).slot({{419000000, 143600000}, {0, 0}}).slot({}).writeTo(folder / name);
+        test::twoTrackFile().writeTo(folder / name);
     }
 };
 
@@ -154,7 +157,7 @@ TEST_F(CommandLine, ConvertsTheTwoTrackExample)
     for (const auto& entry : fs::directory_iterator(folder / "OUT")) written.push_back(text(entry.path().filename()));
     EXPECT_THAT(written, ElementsAre("file-1.kml"));
     EXPECT_THAT(pointLines(folder / "OUT" / "file-1.kml"),
-                ElementsAre("116.291389465332,39.8258476257324,0 ", "-0.097497247159481,-0.0630394741892815,0 "));
+                ElementsAre(kFirstPointLine, kZeroPointLine));
     // The name line is the absolute, normal document name.
     EXPECT_THAT(contentsOf(folder / "OUT" / "file-1.kml"),
                 HasSubstr("\r\n" + text(folder / "OUT" / "file-1") + "\r\n</name>"));
@@ -329,10 +332,7 @@ TEST_F(CommandLine, RefusesAnOutputFolderThatIsAFileOrCannotBeMade)
 TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
 {
     // Track 1 counts 3 points, the file ends inside the second.
-    TrackFileBuilder(1).slot({{1, 1}, {2, 2}}).truncate(68 + 44 + 12).writeTo(folder / "short.cld");
-    auto bytes = contentsOf(folder / "short.cld");
-    bytes[68] = 3;
-    test::writeFile(folder / "short.cld", bytes);
+    TrackFileBuilder(1).slotCounting(3, {{1, 1}, {2, 2}}).truncate(TrackFileBuilder::pointOffset(1, 1) + 4).writeTo(folder / "short.cld");
     TrackFileBuilder(2).slot({}).slot({}).writeTo(folder / "empty.cld");
     const auto result = run({"-q", "short.cld", "empty.cld"});
     EXPECT_EQ(result.status, 0);
@@ -389,7 +389,7 @@ TEST_F(CommandLine, TakesItsDefaultCorrectionsFromTheConfigBesideItAndNeverWrite
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(folder / "a.cld");
 
     EXPECT_EQ(run({"-q", "a.cld"}).status, 0);
-    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("-0.097497247159481,-0.0630394741892815,0 "));
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kZeroPointLine));
     EXPECT_FALSE(fs::exists(folder / "program" / "config.ini"));
 
     const std::string config = "; mine\n[config]\nn,s = 1\n";
@@ -412,15 +412,15 @@ TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
     const std::string build = "localedef -i de_DE -f UTF-8 '" + text(locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no locale definitions to build a comma locale from";
     const test::Environment environment{{"LOCPATH", text(locales)}, {"LC_ALL", "de_DE.UTF-8"}};
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / "a.cld");
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "a.cld");
 
     EXPECT_EQ(run({"-q", "--ns", "-0,01", "--we", "-0,01", "a.cld"}, environment).status, 0);
-    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
     // "." is a decimal mark there too: the defaults, and texts saved under a dot locale, convert alike.
     for (const auto& words : {std::vector<std::string>{"-q", "a.cld"}, std::vector<std::string>{"-q", "--ns", "-0.01", "a.cld"}}) {
         const auto dot = run(words, environment);
         EXPECT_EQ(dot.status, 0) << dot.err;
-        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
+        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
     }
     // A thousands separator is still no part of a number.
     EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}, environment).err,
@@ -433,13 +433,13 @@ TEST_F(CommandLine, TakesNamesInAnyScriptForInputsAndTheOutputFolder)
     const std::string input = "北京 walk.cld";
     const std::string output = "输出";
     fs::create_directory(folder / test::utf8Path(output));
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / test::utf8Path(input));
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / test::utf8Path(input));
     for (int run = 0; run < 2; ++run) {  // the second run replaces the documents
         const auto result = run == 0 ? this->run({"-o", output, input}) : this->run({"-q", "-o", output, input});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const auto document = folder / test::utf8Path(output) / test::utf8Path("北京 walk-1.kml");
-        EXPECT_THAT(pointLines(document), ElementsAre("116.291389465332,39.8258476257324,0 "));
+        EXPECT_THAT(pointLines(document), ElementsAre(kFirstPointLine));
         EXPECT_THAT(contentsOf(document),
                     HasSubstr("\r\n" + text(folder / test::utf8Path(output) / test::utf8Path("北京 walk-1")) + "\r\n"));
         EXPECT_THAT(test::TemporaryFolder::namesIn(folder / test::utf8Path(output)), ElementsAre("北京 walk-1.kml"));
@@ -504,12 +504,12 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     // Seven slots; a track counts one point, or so many that the given number of them lie past the end.
     const auto trackFile = [&](const std::string& name, const std::map<std::uint64_t, std::uint64_t>& pastEnd) {
         constexpr std::uint64_t kTracks = 7;
-        const std::uint64_t size = track_file::kHeaderSize + kTracks * track_file::kSlotSize;
+        const std::uint64_t size = TrackFileBuilder::sizeOfSlots(kTracks);
         TrackFileBuilder builder(kTracks);
         for (std::uint64_t track = 1; track <= kTracks; ++track) {
-            const std::uint64_t firstPoint = track_file::kSlotOffset(track) + 4 + track_file::kTrackHeaderSize;
+            const std::uint64_t firstPoint = TrackFileBuilder::pointOffset(track, 0);
             const auto past = pastEnd.find(track);
-            builder.slotCounting(static_cast<std::uint32_t>(past == pastEnd.end() ? 1 : (size - firstPoint) / 8 + past->second),
+            builder.slotCounting(static_cast<std::uint32_t>(past == pastEnd.end() ? 1 : (size - firstPoint) / track_file::kPointSize + past->second),
                                  {{1, 1}});
         }
         builder.writeTo(folder / name);
@@ -600,11 +600,11 @@ TEST_F(CommandLine, TakesTheDecimalSeparatorFromTheUsersRegionalSettingsAsTheWin
         ~Restore() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator); }
     } restore{before};
     ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / "a.cld");
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "a.cld");
     for (const auto& correction : {"-0,01", "-0.01"}) {
         const auto result = run({"-q", "--ns", correction, "--we", correction, "a.cld"});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("116.291389465332,39.8258476257324,0 "));
+        EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
     }
     EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}).err, "kld2kml-cli: --ns: '1.000,5' is not a valid floating point value\n");
 }

@@ -6,12 +6,20 @@
 #include <deque>
 #include <fstream>
 
+#include "coordinate_text.h"
 #include "failure.h"
+#include "memory_documents.h"
+#include "run_both_ways.h"
+#include "run_steps.h"
 #include "test_support.h"
+#include "track_workers.h"
 
 namespace kld2kml {
 namespace {
 
+using test::kFirstPoint;
+using test::kFirstPointLine;
+using test::kZeroPointLine;
 using test::pointLines;
 using test::TemporaryFolder;
 using test::TrackFileBuilder;
@@ -64,12 +72,11 @@ protected:
 TEST_F(Run, ConvertsTheTwoTrackExample)
 {
     answerSaves({"day1"});
-    convert(TrackFileBuilder(2).slot({{419000000, 143600000}, {0, 0}}).slot({}));
+    convert(test::twoTrackFile());
     EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：2"));
     EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u));
     EXPECT_THAT(folder.names(), ElementsAre("day1.kml", "track.cld"));
-    EXPECT_THAT(pointLines(folder / "day1.kml"),
-                ElementsAre("116.291389465332,39.8258476257324,0 ", "-0.097497247159481,-0.0630394741892815,0 "));
+    EXPECT_THAT(pointLines(folder / "day1.kml"), ElementsAre(kFirstPointLine, kZeroPointLine));
 }
 
 TEST_F(Run, CountOfZeroOrBelowProcessesNoTrack)
@@ -101,25 +108,27 @@ TEST_F(Run, StopsSilentlyAtTheFirstSlotPastTheEnd)
 TEST_F(Run, StopsWhenTheCountWordReachesTheEndOfTheFile)
 {
     // The count word is whole, but its last byte is the file's last byte.
-    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(68 + 8044 + 4));
+    const std::size_t countWordEnd = TrackFileBuilder::countWordOffset(2) + 4;
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(countWordEnd));
     EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1"));
     // One byte more and the track is there, its missing points reading as zero.
-    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(68 + 8044 + 5));
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(countWordEnd + 1));
     EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1", "2号轨迹点数：1"));
-    EXPECT_EQ(table.cell(1, 2), "-0.097497247159481");
-    EXPECT_EQ(table.cell(2, 2), "-0.0630394741892815");
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(formatCoordinate(table.point(1).longitude), "-0.097497247159481");
+    EXPECT_EQ(formatCoordinate(table.point(1).latitude), "-0.0630394741892815");
 }
 
 TEST_F(Run, ReadsMissingPointBytesAsZero)
 {
     TrackFileBuilder file(1);
-    file.slot({{419000000, 143600000}, {419000000, 143600000}});
+    file.slot({kFirstPoint, kFirstPoint});
     // The file ends after the low two bytes of the second latitude.
-    file.truncate(68 + 44 + 8 + 4 + 2);
+    file.truncate(TrackFileBuilder::pointOffset(1, 1) + 4 + 2);
     convert(file);
     ASSERT_EQ(table.rowCount(), 3u);
-    EXPECT_EQ(table.cell(1, 2), "116.291389465332");
-    const std::int32_t lowHalf = 143600000 & 0xFFFF;
+    EXPECT_EQ(formatCoordinate(table.point(2).longitude), "116.291389465332");
+    const std::int32_t lowHalf = kFirstPoint.latitude & 0xFFFF;
     CoordinateConverter converter;
     EXPECT_EQ(table.point(2).latitude, converter.degrees(lowHalf, "N", host.texts, '.'));
 }
@@ -147,23 +156,27 @@ TEST_F(Run, CountAboveTheSlotsRoomReadsOnIntoTheNextSlot)
     EXPECT_EQ(one[1000], formatCoordinate(converter.degrees(1, "E", host.texts, '.')) + "," +
                              formatCoordinate(converter.degrees(0, "N", host.texts, '.')) + ",0 ");
     // Track 2 is still read from its own slot.
-    EXPECT_EQ(table.point(1002).longitude, converter.degrees(7, "E", host.texts, '.'));
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(table.point(1).longitude, converter.degrees(7, "E", host.texts, '.'));
 }
 
-TEST_F(Run, NumbersRowsOnAcrossTracksAndEachDocumentHoldsItsOwn)
+TEST_F(Run, TheTableHoldsTheLastTracksPointsAndEachDocumentHoldsItsOwn)
 {
     answerSaves({"first", "second"});
     convert(TrackFileBuilder(2).slot({{3600000, 0}, {7200000, 0}}).slot({{0, 3600000}, {0, 7200000}, {0, 10800000}}));
-    ASSERT_EQ(table.rowCount(), 6u);
-    EXPECT_EQ(table.cell(0, 0), "");
-    // The first track's rows were let go when the second began; their numbers stay taken.
-    for (std::size_t row = 1; row < 3; ++row) EXPECT_FALSE(table.holds(row));
-    for (std::size_t row = 3; row < 6; ++row) EXPECT_EQ(table.cell(0, row), std::to_string(row));
+    // The second track's rows begin again at 1, the first track's let go.
+    ASSERT_EQ(table.rowCount(), 4u);
+    CoordinateConverter converter;
+    for (std::size_t row = 1; row < 4; ++row)
+        EXPECT_EQ(table.point(row).latitude, converter.degrees(static_cast<RawCoordinate>(3600000 * row), "N", host.texts, '.'));
     EXPECT_EQ(pointLines(folder / "first.kml").size(), 2u);
     const auto second = pointLines(folder / "second.kml");
     ASSERT_EQ(second.size(), 3u);
-    EXPECT_EQ(second[0], table.cell(1, 3) + "," + table.cell(2, 3) + ",0 ");
-    EXPECT_EQ(second[2], table.cell(1, 5) + "," + table.cell(2, 5) + ",0 ");
+    const auto lineOf = [&](std::size_t row) {
+        return formatCoordinate(table.point(row).longitude) + "," + formatCoordinate(table.point(row).latitude) + ",0 ";
+    };
+    EXPECT_EQ(second[0], lineOf(1));
+    EXPECT_EQ(second[2], lineOf(3));
 }
 
 TEST_F(Run, ProcessesEverySlotOfAnExactlySizedFile)
@@ -235,7 +248,7 @@ namespace kld2kml {
 namespace {
 
 // Documents kept in memory, in the order written; a write to `refused` fails.
-class RecordingDocuments final : public MemoryDocuments {
+class RecordingDocuments final : public test::MemoryDocuments {
 public:
     std::filesystem::path refused;
     std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
@@ -246,18 +259,15 @@ public:
 };
 
 // Names every track's document after its number, as the command line does.
-class NamingHost final : public RunHost {
+class NamingHost final : public test::RecordingHost {
 public:
     std::filesystem::path trackFile;
     Corrections texts{"-0.01", "-0.01"};
-    std::vector<std::string> log;
-    std::vector<std::string> notices;
-
-    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     std::size_t declined = 2;
     // Whether the run is given the whole file, as a reference, in place of what FileImage::load reads.
     bool wholeFile = false;
 
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path& file) override
     {
         if (!wholeFile) return FileImage::load(file);
@@ -267,55 +277,31 @@ public:
         EXPECT_TRUE(in) << "reading " << file;
         return FileImage(std::move(bytes));
     }
-
     std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
     {
         if (track == declined) return std::nullopt;  // the run goes on
         return "/out/track-" + std::to_string(track);
     }
-    void clearLog() override { log.clear(); }
-    void appendLog(std::string_view line) override { log.emplace_back(line); }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
-    void pointsPastEnd(std::size_t track, unsigned missing) override
-    {
-        notices.push_back(std::to_string(track) + ":" + std::to_string(missing));
-    }
 };
 
-struct Outcome {
-    std::vector<std::string> log;
-    std::vector<std::string> notices;
-    std::vector<std::pair<std::filesystem::path, std::string>> written;
-    std::string failure;
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome runOnce(const std::filesystem::path& file, const Corrections& texts, TrackWorkers* workers,
-                const std::filesystem::path& refused = {}, std::size_t declined = 2, bool wholeFile = false)
+NamingHost namingHost(const std::filesystem::path& file, const Corrections& texts, std::size_t declined = 2,
+                      bool wholeFile = false)
 {
     NamingHost host;
-    host.declined = declined;
-    host.wholeFile = wholeFile;
     host.trackFile = file;
     host.texts = texts;
+    host.declined = declined;
+    host.wholeFile = wholeFile;
+    return host;
+}
+
+RecordingDocuments refusing(const std::filesystem::path& refused)
+{
     RecordingDocuments documents;
     documents.refused = refused;
-    Outcome outcome;
-    try {
-        if (workers) {
-            runConversion(host, documents, *workers);
-        } else {
-            PointTable table;
-            runConversion(host, table, documents);
-        }
-    } catch (const Failure& failure) {
-        outcome.failure = failure.what();
-    }
-    outcome.log = host.log;
-    outcome.notices = host.notices;
-    outcome.written = documents.written;
-    return outcome;
+    return documents;
 }
 
 // A file of six tracks: gaps, a count past the slot's room, a declined name,
@@ -323,16 +309,10 @@ Outcome runOnce(const std::filesystem::path& file, const Corrections& texts, Tra
 TrackFileBuilder sixTracks()
 {
     TrackFileBuilder file(7);
-    file.slot({{419000000, 143600000}, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
+    file.slot({kFirstPoint, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
     file.slot({{-5, -6}, {7, 8}}).slot({{9, 10}}).slotCounting(40, {{11, 12}});
-    return file.truncate(68 + 6 * 8044 + 44 + 20 * 8 + 3);
-}
-
-std::size_t linesEndingIn(const std::string& text, std::string_view ending)
-{
-    std::size_t found = 0;
-    for (std::size_t at = 0; (at = text.find(ending, at)) != std::string::npos; at += ending.size()) ++found;
-    return found;
+    // The file ends inside point 21 of the last track.
+    return file.truncate(TrackFileBuilder::pointOffset(7, 20) + 3);
 }
 
 // Two short tracks (the second declined), then one of 40,000 points, more
@@ -340,12 +320,8 @@ std::size_t linesEndingIn(const std::string& text, std::string_view ending)
 TrackFileBuilder aLongTrack()
 {
     TrackFileBuilder file(3);
-    file.slot({{419000000, 143600000}, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
-    const std::size_t points = 68 + 2 * 8044 + 44;
-    for (std::uint32_t i = 0; i < 39500; ++i) {
-        file.put(points + 8 * i, 419000000 + 37 * i);
-        file.put(points + 8 * i + 4, 143600000 - 11 * i);
-    }
+    file.slot({kFirstPoint, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
+    for (std::int32_t i = 0; i < 39500; ++i) file.point(3, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
     return file;
 }
 
@@ -373,23 +349,24 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
                           {"long.cld", "/out/track-1.kml", 2}};
     for (const auto& [what, texts] : cases) {
         for (const auto& [file, refusedName, declined] : files) {
-            const auto plain = runOnce(folder / file, texts, nullptr, {}, declined);
-            EXPECT_EQ(runOnce(folder / file, texts, &workers, {}, declined), plain) << what << ", " << file;
-            const auto refusedPlain = runOnce(folder / file, texts, nullptr, refusedName, declined);
-            const auto refused = runOnce(folder / file, texts, &workers, refusedName, declined);
-            EXPECT_EQ(refused, refusedPlain) << what << ", " << file << " refusing " << refusedName;
+            const auto host = namingHost(folder / file, texts, declined);
+            const auto both = test::runBothWays(host, workers, refusing({}));
+            EXPECT_EQ(both.onWorkers, both.plain) << what << ", " << file;
+            const auto refused = test::runBothWays(host, workers, refusing(refusedName));
+            EXPECT_EQ(refused.onWorkers, refused.plain) << what << ", " << file << " refusing " << refusedName;
         }
     }
-    const auto longTrack = runOnce(folder / "long.cld", {"-0.01", "-0.01"}, nullptr);
+    const Corrections defaults{"-0.01", "-0.01"};
+    const auto longTrack = test::runOnce(namingHost(folder / "long.cld", defaults), nullptr);
     ASSERT_EQ(longTrack.written.size(), 2u);
     EXPECT_EQ(longTrack.notices, std::vector<std::string>{"3:500"});
-    EXPECT_EQ(linesEndingIn(longTrack.written[1].second, ",0 \r\n"), 40000u);
-    const auto plain = runOnce(folder / "six.cld", {"-0.01", "-0.01"}, nullptr, "/out/track-4.kml");
+    EXPECT_EQ(test::occurrences(longTrack.written[1].second, ",0 \r\n"), 40000u);
+    const auto plain = test::runOnce(namingHost(folder / "six.cld", defaults), nullptr, refusing("/out/track-4.kml"));
     EXPECT_EQ(plain.failure, "Cannot create file " + pathText("/out/track-4.kml"));
     ASSERT_EQ(plain.written.size(), 1u);
     EXPECT_EQ(plain.written[0].first, "/out/track-1.kml");
     EXPECT_EQ(plain.log.back(), "4号轨迹点数：1001");
-    const auto whole = runOnce(folder / "six.cld", {"-0.01", "-0.01"}, nullptr);
+    const auto whole = test::runOnce(namingHost(folder / "six.cld", defaults), nullptr);
     EXPECT_EQ(whole.written.size(), 5u);
     EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
 }
@@ -413,10 +390,8 @@ TEST_P(LargeFileRun, ReadsOnlyWhatTheRunCanReachAndGivesTheWholeFilesLogAndDocum
     // Three slots, the last counting the most points a count word's lower
     // half counts; its last point, the last bytes a run reaches, is not zero.
     TrackFileBuilder builder(trackCount);
-    builder.slot({{419000000, 143600000}, {1, 2}}).slot({}).slotCounting(0xFFFF, {{3, 4}});
-    const std::size_t lastPoint = 68 + 2 * 8044 + 44 + 8 * 0xFFFE;
-    builder.put(lastPoint, 419000000);
-    builder.put(lastPoint + 4, 143600000);
+    builder.slot({kFirstPoint, {1, 2}}).slot({}).slotCounting(0xFFFF, {{3, 4}}).point(3, 0xFFFE, kFirstPoint);
+    const std::size_t lastPoint = TrackFileBuilder::pointOffset(3, 0xFFFE);
     TemporaryFolder folder;
     const auto file = folder / "large.cld";
     builder.writeTo(file);
@@ -430,12 +405,12 @@ TEST_P(LargeFileRun, ReadsOnlyWhatTheRunCanReachAndGivesTheWholeFilesLogAndDocum
         EXPECT_LE(image.heldSize(), lastPoint + 8);
 
     const Corrections texts{"-0.01", "-0.01"};
-    const auto whole = runOnce(file, texts, nullptr, {}, 2, true);
-    EXPECT_EQ(runOnce(file, texts, nullptr), whole) << what;
+    const auto whole = test::runOnce(namingHost(file, texts, 2, true), nullptr);
+    EXPECT_EQ(test::runOnce(namingHost(file, texts), nullptr), whole) << what;
     if (trackCount >= 3) {
         ASSERT_EQ(whole.written.size(), 2u) << what;
         // Only track 3's last point is there.
-        EXPECT_NE(whole.written[1].second.find("116.291389465332,39.8258476257324,0 \r\n"), std::string::npos)
+        EXPECT_NE(whole.written[1].second.find(kFirstPointLine + std::string("\r\n")), std::string::npos)
             << what;
     }
 }

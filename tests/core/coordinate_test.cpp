@@ -1,4 +1,5 @@
 #include "coordinate.h"
+#include "coordinate_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converted_text.h"
 #include "failure.h"
 
 namespace kld2kml {
@@ -17,7 +19,7 @@ namespace {
 std::string convert(RawCoordinate raw, std::string_view axis, const Corrections& corrections, char separator = '.')
 {
     CoordinateConverter converter;
-    return converter.ConvertCoordinate(raw, axis, corrections, separator);
+    return test::convertCoordinate(converter, raw, axis, corrections, separator);
 }
 
 struct ConversionCase {
@@ -208,10 +210,10 @@ TEST(Correction, MagnitudeOfTwoToTheSixtyThreeIsAnInvalidOperation)
 TEST(Converter, BadTextInEitherFieldFailsAtTheFirstCoordinateOfAnyAxis)
 {
     CoordinateConverter converter;
-    EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"0", "x"}, '.'), Failure);
-    EXPECT_THROW(converter.ConvertCoordinate(0, "E", {"x", "0"}, '.'), Failure);
+    EXPECT_THROW(test::convertCoordinate(converter, 0, "N", {"0", "x"}, '.'), Failure);
+    EXPECT_THROW(test::convertCoordinate(converter, 0, "E", {"x", "0"}, '.'), Failure);
     try {
-        converter.ConvertCoordinate(0, "E", {"a", "b"}, '.');
+        test::convertCoordinate(converter, 0, "E", {"a", "b"}, '.');
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), "'a' is not a valid floating point value");  // N,S is read first
@@ -221,13 +223,13 @@ TEST(Converter, BadTextInEitherFieldFailsAtTheFirstCoordinateOfAnyAxis)
 TEST(Converter, TakesEditedTextsAtTheNextCall)
 {
     CoordinateConverter converter;
-    EXPECT_EQ(converter.ConvertCoordinate(0, "N", {"0", "0"}, '.'), "-0.0630116984248161");
-    EXPECT_EQ(converter.ConvertCoordinate(0, "N", {"1", "0"}, '.'), "0.103654973208904");
-    EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"1", "bad"}, '.'), Failure);
-    EXPECT_EQ(converter.ConvertCoordinate(0, "N", {"0", "0"}, '.'), "-0.0630116984248161");
+    EXPECT_EQ(test::convertCoordinate(converter, 0, "N", {"0", "0"}, '.'), "-0.0630116984248161");
+    EXPECT_EQ(test::convertCoordinate(converter, 0, "N", {"1", "0"}, '.'), "0.103654973208904");
+    EXPECT_THROW(test::convertCoordinate(converter, 0, "N", {"1", "bad"}, '.'), Failure);
+    EXPECT_EQ(test::convertCoordinate(converter, 0, "N", {"0", "0"}, '.'), "-0.0630116984248161");
     // the same text under another separator is parsed again
-    EXPECT_NO_THROW(converter.ConvertCoordinate(0, "N", {"0,5", "0"}, ','));
-    EXPECT_THROW(converter.ConvertCoordinate(0, "N", {"0,5", "0"}, '.'), Failure);
+    EXPECT_NO_THROW(test::convertCoordinate(converter, 0, "N", {"0,5", "0"}, ','));
+    EXPECT_THROW(test::convertCoordinate(converter, 0, "N", {"0,5", "0"}, '.'), Failure);
 }
 
 }  // namespace

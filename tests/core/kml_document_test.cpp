@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "coordinate.h"
+#include "coordinate_text.h"
 #include "failure.h"
 #include "test_support.h"
 

@@ -13,6 +13,7 @@
 #endif
 
 #include "conversion_run.h"
+#include "coordinate.h"
 #include "failure.h"
 #include "running_program.h"
 #include "settings_system.h"
@@ -31,25 +32,6 @@ using test::contentsOf;
 using test::TemporaryFolder;
 using test::writeFile;
 
-TEST(Settings, FirstStartGivesTheDefaultsAndCreatesTheFile)
-{
-    TemporaryFolder folder;
-    Corrections loaded;
-    loadSettings(folder / "config.ini", loaded);
-    EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
-    EXPECT_EQ(contentsOf(folder / "config.ini"), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n");
-}
-
-TEST(Settings, AMissingKeyGetsItsDefaultAndIsAddedAtOnce)
-{
-    TemporaryFolder folder;
-    writeFile(folder / "config.ini", "[CONFIG]\r\nW,E=0.5\r\n");
-    Corrections loaded;
-    loadSettings(folder / "config.ini", loaded);
-    EXPECT_EQ(loaded, (Corrections{"-0.01", "0.5"}));
-    EXPECT_EQ(contentsOf(folder / "config.ini"), "[CONFIG]\r\nW,E=0.5\r\nN,S=-0.01\r\n");
-}
-
 TEST(Settings, TextsThatAreNoNumbersAreKeptAsTheyAre)
 {
     TemporaryFolder folder;
@@ -57,21 +39,7 @@ TEST(Settings, TextsThatAreNoNumbersAreKeptAsTheyAre)
     EXPECT_EQ(readSettings(folder / "config.ini"), (Corrections{"abc", "0,5"}));
     // only a conversion finds fault with them
     CoordinateConverter converter;
-    EXPECT_THROW(converter.ConvertCoordinate(0, "E", readSettings(folder / "config.ini"), '.'), Failure);
-}
-
-TEST(Settings, ARefusedSaveFailsAfterTheTextsAreLoaded)
-{
-    TemporaryFolder folder;
-    std::filesystem::create_directory(folder / "config.ini");
-    Corrections loaded;
-    try {
-        loadSettings(folder / "config.ini", loaded);
-        FAIL();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(folder / "config.ini"));
-    }
-    EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
+    EXPECT_THROW(converter.degrees(0, "E", readSettings(folder / "config.ini"), '.'), Failure);
 }
 
 TEST(Settings, AFileThatCouldNotBeDecodedIsNeverReplaced)
@@ -81,9 +49,7 @@ TEST(Settings, AFileThatCouldNotBeDecodedIsNeverReplaced)
     using namespace std::string_literals;
     const std::string bytes = "[CONFIG]\r\nN,S=0.5\r\n\0another program's file\r\n"s;
     writeFile(file, bytes);
-    Corrections loaded;
-    EXPECT_THROW(loadSettings(file, loaded), Failure);
-    EXPECT_EQ(loaded, (Corrections{"-0.01", "-0.01"}));
+    EXPECT_EQ(readSettings(file), (Corrections{"-0.01", "-0.01"}));
     try {
         saveSettings(file, {"1", "2"});
         FAIL() << "saved";
@@ -312,15 +278,6 @@ TEST(Settings, ThisProgramIsAPortableCopyFoundByTheSystem)
     const auto places = systemSettingsPlaces();
     EXPECT_EQ(places.programFolder, program->parent_path());
     EXPECT_FALSE(places.installedIn(program->parent_path()));
-}
-
-TEST(Settings, TheFirstSaveMakesTheUsersFolder)
-{
-    TemporaryFolder folder;
-    const auto file = folder / "home" / ".config" / "kld2kml" / "config.ini";
-    Corrections loaded;
-    loadSettings(file, loaded);
-    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n");
 }
 
 }  // namespace

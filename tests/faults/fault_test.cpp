@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::contentsOf;
 using test::TemporaryFolder;
+using test::kFirstPoint;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -175,7 +176,7 @@ protected:
 TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
 {
     // Track 1 is small and fits below the limit; track 2 does not.
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slotCounting(1000).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const std::string earlier = "an earlier document of that name\r\n";
     test::writeFile(out / "walk-2.kml", earlier);
     const auto outcome = inChild(folder, [&] {
@@ -197,7 +198,7 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
 TEST_F(Faults, AFullFileSystemFailsWithAStreamWriteErrorNamingTheDocumentAndWhy)
 {
     // Track 1 fits into the 16 KiB file system; track 2 does not.
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slotCounting(1000).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const auto outcome = inChild(folder, [&] {
         mountSmallFileSystem(out, "16k");
         execCommandLine({"-q", "-o", out.string(), input.string()});
@@ -210,7 +211,7 @@ TEST_F(Faults, AFullFileSystemFailsWithAStreamWriteErrorNamingTheDocumentAndWhy)
 
 TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
 {
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{1, 2}}).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{1, 2}}).writeTo(input);
     struct Case {
         const char* what;
         std::function<void()> refuse;  // run in the child before the converter starts
@@ -248,8 +249,8 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
     const auto outcome = inChild(folder, [&] {
         makeReadOnly(out);
         try {
-            Corrections loaded;
-            loadSettings(settings, loaded);
+            const Corrections loaded = readSettings(settings);
+            saveSettings(settings, loaded);
             std::printf("loaded %s %s, saved\n", loaded.ns.c_str(), loaded.we.c_str());
         } catch (const Failure& failure) {
             std::printf("%s\n", failure.what());
@@ -343,7 +344,7 @@ TEST_F(Faults, ATemporaryFileThatAKilledWriterLeftIsRemovedByTheNextRunAndNotBef
     ::waitpid(writer, &status, 0);
     ASSERT_TRUE(fs::exists(out / named));
     // The next run into the folder removes what the killed writer left.
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(input);
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(input);
     const auto outcome = inChild(folder, [&] { execCommandLine({"-q", "-o", out.string(), input.string()}); });
     EXPECT_EQ(outcome.code, 0) << outcome.err;
     EXPECT_THAT(names(out), ElementsAre("walk-1.kml"));

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::contentsOf;
 using test::TemporaryFolder;
+using test::kFirstPoint;
 using test::TrackFileBuilder;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -105,7 +106,7 @@ TEST(WithoutProc, TheCommandLineReadsTheUsersSettingsAndConverts)
     fs::create_directories(settings.parent_path());
     test::writeFile(settings, "[CONFIG]\r\nN,S=0.5\r\nW,E=-0.25\r\n");
     const auto input = folder / "walk.cld";
-    TrackFileBuilder(2).slot({{419000000, 143600000}, {419000100, 143600100}}).slot({{1, 2}}).writeTo(input);
+    TrackFileBuilder(2).slot({kFirstPoint, {419000100, 143600100}}).slot({{1, 2}}).writeTo(input);
     for (const char* run : {"with", "without"}) fs::create_directory(folder / run);
 
     const auto help = commandLine(folder, true, home, {"--help"});

@@ -27,12 +27,11 @@ using correction_field::Key;
 using correction_field::KeyAction;
 using test::contentsOf;
 using test::TemporaryFolder;
+using test::kFirstPoint;
+using test::kFirstPointLine;
+using test::kZeroPointLine;
 using test::TrackFileBuilder;
 
-// The point line of (419000000, 143600000) with both corrections "-0.01",
-// and of (0, 0).
-constexpr const char* kFirstPointLine = "116.291389465332,39.8258476257324,0 ";
-constexpr const char* kZeroPointLine = "-0.097497247159481,-0.0630394741892815,0 ";
 
 // The window as the session sees it: fields, log and beeps it keeps, dialogs
 // and boxes that answer from scripts (an empty script: cancel, or No) and
@@ -149,7 +148,7 @@ protected:
     {
         return "Cannot open file " + pathText(file) + "\n" + test::systemWords(std::errc::no_such_file_or_directory, 2) + ".";
     }
-    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file(name)); }
+    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name)); }
 
     TemporaryFolder folder;
     ScriptedWindow window;
@@ -157,11 +156,14 @@ protected:
     std::string blocked_;  // why blockSettings makes a save fail
 };
 
+// The start: config.ini before it → the texts in the fields → config.ini after.
 struct StartCase {
     const char* name;
     const char* before;  // config.ini before the start; nullptr: none
+    bool folderMissing;  // whether config.ini's folder is missing too
     const char* ns;
     const char* we;
+    const char* after;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -172,20 +174,24 @@ TEST_P(Start, LoadsTheSettingsIntoTheFieldsAndSavesThemAtOnce)
 {
     const StartCase& c = GetParam();
     if (c.before) test::writeFile(settings(), c.before);
+    if (c.folderMissing) fs::remove_all(settings().parent_path());
     create();
     EXPECT_TRUE(window.boxes.empty());
     EXPECT_EQ(window.texts[0], c.ns);
     EXPECT_EQ(window.texts[1], c.we);
-    const std::string saved = contentsOf(settings());
-    EXPECT_NE(saved.find("[CONFIG]\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("N,S=" + std::string(c.ns) + "\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("W,E=" + std::string(c.we) + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(contentsOf(settings()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, Start,
-    testing::Values(StartCase{"FirstStart", nullptr, "-0.01", "-0.01"},
-                    StartCase{"OnlyWE", "[CONFIG]\r\nW,E=0.5\r\n", "-0.01", "0.5"},
-                    StartCase{"NotNumbers", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", "abc", "2"}),
+    testing::Values(
+        StartCase{"FirstStart", nullptr, false, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+        StartCase{"FirstStartMakesTheFolder", nullptr, true, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+        StartCase{"AMissingKeyIsAddedAtOnce", "[CONFIG]\r\nW,E=0.5\r\n", false, "-0.01", "0.5",
+                  "[CONFIG]\r\nW,E=0.5\r\nN,S=-0.01\r\n"},
+        StartCase{"NotNumbersAreKeptAsTheyAre", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", false, "abc", "2",
+                  "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n"},
+        StartCase{"OtherLinesStay", "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n", false, "1", "2",
+                  "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class StartUnwritable : public SessionTest, public testing::WithParamInterface<bool> {};
@@ -214,10 +220,10 @@ TEST_F(SessionTest, WholeRunThroughTheDialogs)
     create();
     // Track 1: two points; track 2: empty; track 3: one point; track 4: one point.
     TrackFileBuilder(4)
-        .slot({{419000000, 143600000}, {0, 0}})
+        .slot({kFirstPoint, {0, 0}})
         .slot({})
         .slot({{419003600, 143603600}})
-        .slot({{419000000, 143600000}})
+        .slot({kFirstPoint})
         .writeTo(file("walk.cld"));
     window.save.answers = {file("first"), std::nullopt, file("fourth")};
     convert(file("walk.cld"));
@@ -273,7 +279,7 @@ TEST_P(Replace, IsAskedForTheFileReallyWritten)
     const ReplaceCase& c = GetParam();
     create();
     // Two one-point tracks, the second (raw 0, 0) told apart by its point line.
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
     for (const char* name : c.names) window.save.answers.push_back(file(name));
     window.answers.assign(c.answers.begin(), c.answers.end());
     convert(file("two.cld"));
@@ -353,7 +359,7 @@ TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 TEST_F(SessionTest, CorrectionsAreReadAtEveryCoordinate)
 {
     create();
-    TrackFileBuilder(2).slot({{419000000, 143600000}}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
     window.save.answers = {file("first")};
     // While the first document's name is asked for, the W,E text is changed.
     window.save.whenShown = [this] { window.texts[1] = "x"; };
@@ -552,7 +558,7 @@ TEST_P(Given, EachFileIsConvertedInTurnAsIfDropped)
     oneTrack("one.cld");
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("zero.cld"));
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("track.dat"));
-    TrackFileBuilder(3).slot({{419000000, 143600000}}).slot({}).slot({{0, 0}}).writeTo(file("two.cld"));
+    TrackFileBuilder(3).slot({kFirstPoint}).slot({}).slot({{0, 0}}).writeTo(file("two.cld"));
     fs::create_directory(file("folder.cld"));
     for (const auto& name : c.names) window.save.answers.push_back(name ? std::optional(file(*name)) : std::nullopt);
 

@@ -26,10 +26,28 @@ TEST(WindowTexts, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
         {"/x/ΔΕΛΤΑ", "Δελτα"},
         {"/x/轨迹TOOL", "轨迹tool"},
         {"/x/.hidden", ""},
+        {"/x/ЀЏ", "Ѐџ"},
+        {"/x/A𝐀B", "A𝐀b"},
     };
     for (const auto& [executable, title] : cases)
         EXPECT_EQ(applicationTitle(textPath(executable)), title) << executable;
 }
+
+#ifndef _WIN32
+// A name of bytes that are no UTF-8: only a POSIX path can hold one.
+TEST(WindowTexts, ApplicationTitleKeepsBytesThatBeginNoCharacter)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/x/A\x80Z", "A\x80z"},                              // a stray continuation byte
+        {"/x/A\xC3", "A\xC3"},                                // a character cut short at the end
+        {"/x/A\xE0\xC3\x89" "B", "A\xE0\xC3\xA9" "b"},      // cut short before a whole one
+        {"/x/A\xC1\x81" "B", "A\xC1\x81" "b"},                // an overlong form
+        {"/x/\xC3\x89\x89" "E", "\xC3\x89\x89" "e"},        // the first character with a byte too many
+    };
+    for (const auto& [executable, title] : cases)
+        EXPECT_EQ(applicationTitle(fs::path(executable)), title) << executable;
+}
+#endif
 
 TEST(WindowTexts, ErrorTextAddsAPeriodAfterCharactersThatSortAfterIt)
 {

@@ -128,16 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return false;
         };
-        Corrections loaded{"unset", "unset"};
-        if (!refused([&] { loadSettings(file, loaded); })) fuzz::fail("a file without text was saved over");
+        const Corrections loaded = readSettings(file);
         if (loaded != Corrections{std::string(kDefaultCorrection), std::string(kDefaultCorrection)}) fuzz::fail("no defaults without text");
+        if (!refused([&] { saveSettings(file, loaded); })) fuzz::fail("a file without text was saved over");
         if (!refused([&] { saveSettings(file, {"1", "2"}); })) fuzz::fail("a file without text was saved over");
         if (fuzz::contentsOf(file) != original) fuzz::fail("a file without text was changed");
         return 0;
     }
 
-    Corrections loaded;
-    loadSettings(file, loaded);
+    const Corrections loaded = readSettings(file);
+    saveSettings(file, loaded);
     const std::string once = fuzz::contentsOf(file);
     const Corrections again = readSettings(file);
     if (again.ns != withoutLineBreaks(loaded.ns) || again.we != withoutLineBreaks(loaded.we))

@@ -3,9 +3,9 @@
 // (the input: see run_input.h).
 //
 // Checks: the first log line is the track count; every further line is a
-// point count of a track in slot order; the table holds exactly the points
-// logged; each accepted track's document holds exactly its points and is
-// complete; a failure is one of the conversion's own.
+// point count of a track in slot order; the table holds exactly the last
+// track's points; each accepted track's document holds exactly its points
+// and is complete; a failure is one of the conversion's own.
 
 #include <cstring>
 #include <optional>
@@ -15,20 +15,13 @@
 #include "conversion_run.h"
 #include "failure.h"
 #include "fuzz_support.h"
+#include "memory_documents.h"
 #include "run_input.h"
-
-namespace {
+#include "run_steps.h"
+#include "test_support.h"
+#include "track_file.h"
 
 using namespace kld2kml;
-
-std::size_t count(const std::string& text, std::string_view what)
-{
-    std::size_t found = 0;
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++found;
-    return found;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -37,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file = run.trackFile;
 
     PointTable table;
-    MemoryDocuments documents;
+    test::MemoryDocuments documents;
     std::string failure;
     try {
         runConversion(host, table, documents);
@@ -50,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failure != shown(message::notAValidFloat(host.texts.we)) && failure != message::invalidFloatingPointOperation())
         fuzz::fail("unexpected failure: " + failure);
 
-    // The track count at offset 56, its missing bytes zero.
+    // The track count in the header, its missing bytes zero.
+    constexpr std::size_t at = track_file::kTrackCountOffset;
     unsigned char word[4] = {};
-    for (std::size_t i = 0; i < 4 && 56 + i < file.size(); ++i) word[i] = static_cast<unsigned char>(file[56 + i]);
+    for (std::size_t i = 0; i < 4 && at + i < file.size(); ++i) word[i] = static_cast<unsigned char>(file[at + i]);
     std::int32_t trackCount = 0;
     std::memcpy(&trackCount, word, sizeof trackCount);
     if (host.log.empty() || host.log.front() != trackCountLine(trackCount)) fuzz::fail("track count line");
 
-    std::size_t logged = 0;
     std::size_t previousTrack = 0;
     std::vector<std::pair<std::size_t, unsigned>> tracks;
     for (std::size_t i = 1; i < host.log.size(); ++i) {
@@ -69,11 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (track <= previousTrack || points == 0 || points > 0xFFFF || line != pointCountLine(track, points))
             fuzz::fail("point count line " + line);
         previousTrack = track;
-        logged += points;
         tracks.emplace_back(track, points);
     }
-    // A failure comes at the first point converted, before any row is added.
-    if (failure.empty() && table.rowCount() != logged + 1) fuzz::fail("rows against logged points");
+    // The table holds the last track's points; a failure comes at the first
+    // point converted, before any row is added.
+    const std::size_t lastPoints = tracks.empty() ? 0 : tracks.back().second;
+    if (failure.empty() && table.rowCount() != lastPoints + 1) fuzz::fail("rows against logged points");
     if (!failure.empty() && table.rowCount() != 1) fuzz::fail("rows after a failure");
 
     if (documents.written.size() != host.accepted.size()) fuzz::fail("documents against accepted names");
@@ -84,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         unsigned points = 0;
         for (const auto& [number, n] : tracks)
             if (number == track) points = n;
-        if (!document.ends_with("</Document></kml>\r\n") || count(document, ",0 \r\n") != points)
+        if (!document.ends_with("</Document></kml>\r\n") || test::occurrences(document, ",0 \r\n") != points)
             fuzz::fail("document of track " + std::to_string(track));
     }
 

@@ -15,17 +15,18 @@
 
 #include "conversion_run.h"
 #include "fuzz_support.h"
+#include "run_both_ways.h"
+#include "track_file.h"
 
 namespace kld2kml::fuzz {
 
-class FuzzHost final : public RunHost {
+class FuzzHost final : public test::RecordingHost {
 public:
     std::filesystem::path trackFile;
     std::string_view trackBytes;
     std::uint8_t answers = 0;
     Corrections texts;
     char separator = '.';
-    std::vector<std::string> log;
     std::vector<std::size_t> accepted;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
@@ -40,8 +41,6 @@ public:
         accepted.push_back(track);
         return workFolder() / ("track-" + std::to_string(track));
     }
-    void clearLog() override { log.clear(); }
-    void appendLog(std::string_view line) override { log.emplace_back(line); }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return separator; }
 };
@@ -79,7 +78,7 @@ inline RunInput readRunInput(const std::uint8_t* data, std::size_t size)
     // every count alike, and counts of tens of thousands of points, which the
     // fuzzer finds at once, would spend its time converting zeros past the end.
     run.trackFile = std::string(input.rest());
-    for (std::size_t slot = 68; slot + 2 <= run.trackFile.size(); slot += 8044)
+    for (std::size_t slot = track_file::kHeaderSize; slot + 2 <= run.trackFile.size(); slot += track_file::kSlotSize)
         run.trackFile[slot + 1] = static_cast<char>(run.trackFile[slot + 1] & 0x03);
     return run;
 }

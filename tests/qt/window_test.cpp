@@ -35,6 +35,7 @@
 #include "main.h"
 #include "qt_seams.h"
 #include "spin_field.h"
+#include "track_file_builder.h"
 #include "window_texts.h"
 
 namespace fs = std::filesystem;
@@ -92,29 +93,17 @@ public:
     QStringList questions;
 };
 
-// One point of a track file: longitude and latitude raw values.
-using Point = std::pair<std::int32_t, std::int32_t>;
+using kld2kml::test::kFirstPoint;
+using kld2kml::test::kFirstPointLine;
+using kld2kml::test::kZeroPointLine;
+using Point = kld2kml::test::TrackFileBuilder::RawPoint;
 
 // A track file with one slot per entry of `tracks`.
 void writeTrackFile(const fs::path& file, const std::vector<std::vector<Point>>& tracks)
 {
-    constexpr std::size_t kHeader = 68;
-    constexpr std::size_t kSlot = 8044;
-    std::string bytes(kHeader + tracks.size() * kSlot, '\0');
-    const auto put = [&bytes](std::size_t at, std::int32_t value) {
-        const auto word = static_cast<std::uint32_t>(value);
-        for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((word >> (8 * i)) & 0xFF);
-    };
-    put(56, static_cast<std::int32_t>(tracks.size()));
-    for (std::size_t k = 0; k < tracks.size(); ++k) {
-        const std::size_t slot = kHeader + k * kSlot;
-        put(slot, static_cast<std::int32_t>(tracks[k].size()));
-        for (std::size_t i = 0; i < tracks[k].size(); ++i) {
-            put(slot + 44 + 8 * i, tracks[k][i].first);
-            put(slot + 48 + 8 * i, tracks[k][i].second);
-        }
-    }
-    std::ofstream(file, std::ios::binary) << bytes;
+    kld2kml::test::TrackFileBuilder builder(static_cast<std::int32_t>(tracks.size()));
+    for (const auto& points : tracks) builder.slot(points);
+    QVERIFY(builder.writeTo(file));
 }
 
 std::string contents(const fs::path& file)
@@ -123,8 +112,6 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The point line of (419000000, 143600000) with both corrections "-0.01".
-constexpr const char* kFirstPointLine = "116.291389465332,39.8258476257324,0 ";
 
 // The window with scripted seams and its settings in a folder of its own.
 struct Window {
@@ -394,7 +381,7 @@ void WindowTest::logIsReadableAndFollowsNewestLine()
     window.create();
     QVERIFY(window.show());
     // Forty one-point tracks, every save cancelled: 41 lines, more than the log shows.
-    writeTrackFile(window.path("many.cld"), std::vector<std::vector<Point>>(40, {{419000000, 143600000}}));
+    writeTrackFile(window.path("many.cld"), std::vector<std::vector<Point>>(40, {kFirstPoint}));
     window.convert(window.path("many.cld"));
     QCOMPARE(window.logLines().size(), 41);
     QCOMPARE(window.logLines().back(), QStringLiteral("40号轨迹点数：1"));
@@ -450,7 +437,7 @@ void WindowTest::openButtonRunsThroughTheQtDialogs()
     window.create();
     QVERIFY(window.show());
     // Track 1: two points; track 2: one point, its save cancelled.
-    writeTrackFile(window.path("walk.cld"), {{{419000000, 143600000}, {0, 0}}, {{419003600, 143603600}}});
+    writeTrackFile(window.path("walk.cld"), {{kFirstPoint, {0, 0}}, {{419003600, 143603600}}});
     window.save.answers = {window.text("first"), std::nullopt};
     window.convert(window.path("walk.cld"));
 
@@ -462,7 +449,7 @@ void WindowTest::openButtonRunsThroughTheQtDialogs()
     QVERIFY(window.messages.shown.empty());
     const std::string first = contents(window.path("first.kml"));
     QVERIFY(first.find(kFirstPointLine) != std::string::npos);
-    QVERIFY(first.find("-0.097497247159481,-0.0630394741892815,0 ") != std::string::npos);
+    QVERIFY(first.find(kZeroPointLine) != std::string::npos);
 
     // The next run's open dialog offers the file of this one.
     window.open.answers.push_back(std::nullopt);
@@ -475,7 +462,7 @@ void WindowTest::replaceQuestionGoesToTheQuestionBox()
     Window window;
     window.create();
     QVERIFY(window.show());
-    writeTrackFile(window.path("two.cld"), {{{419000000, 143600000}}, {{0, 0}}});
+    writeTrackFile(window.path("two.cld"), {{kFirstPoint}, {{0, 0}}});
     window.save.answers = {window.text("day"), window.text("day")};
     window.messages.answers = {true};
     window.convert(window.path("two.cld"));
@@ -483,7 +470,7 @@ void WindowTest::replaceQuestionGoesToTheQuestionBox()
     QCOMPARE(window.messages.questions,
              QStringList{title() + u'|' + QDir::toNativeSeparators(window.text("day.kml")) +
                          QStringLiteral(" already exists. Replace it?")});
-    QVERIFY(contents(window.path("day.kml")).find("-0.097497247159481,-0.0630394741892815,0 ") != std::string::npos);
+    QVERIFY(contents(window.path("day.kml")).find(kZeroPointLine) != std::string::npos);
 }
 
 void WindowTest::failureIsShownAndWindowStaysUsable()
@@ -491,7 +478,7 @@ void WindowTest::failureIsShownAndWindowStaysUsable()
     Window window;
     window.create();
     QVERIFY(window.show());
-    writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
+    writeTrackFile(window.path("one.cld"), {{kFirstPoint}});
     window.field("s1")->setText(QStringLiteral("bad"));
     window.convert(window.path("one.cld"));
 
@@ -565,7 +552,7 @@ void WindowTest::droppingATrackFileConverts()
     Window window;
     window.create();
     QVERIFY(window.show());
-    writeTrackFile(window.path("dropped.cld"), {{{419000000, 143600000}}});
+    writeTrackFile(window.path("dropped.cld"), {{kFirstPoint}});
     window.save.answers = {window.text("dropped")};
 
     const auto dragAndDrop = [&window](const QString& file) {
@@ -604,7 +591,7 @@ void WindowTest::givenFilesAreConvertedOnceShown()
     Window window;
     window.create();
     if (shownFirst) QVERIFY(window.show());
-    writeTrackFile(window.path("first.cld"), {{{419000000, 143600000}}});
+    writeTrackFile(window.path("first.cld"), {{kFirstPoint}});
     writeTrackFile(window.path("second.cld"), {{}, {{0, 0}}});
     window.save.answers = {window.text("first"), window.text("second")};
 
@@ -647,7 +634,7 @@ void WindowTest::localeChangeTakesTheNewSeparator()
     QCOMPARE(editor->text(), QStringLiteral("-0,01"));
     window.field("s2")->setText(QStringLiteral("-0,01"));
 
-    writeTrackFile(window.path("one.cld"), {{{419000000, 143600000}}});
+    writeTrackFile(window.path("one.cld"), {{kFirstPoint}});
     window.save.answers = {window.text("one")};
     window.convert(window.path("one.cld"));
     QVERIFY(window.messages.shown.empty());

@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kld2kml::test::TemporaryFolder;
+using kld2kml::test::kFirstPoint;
 using kld2kml::test::TrackFileBuilder;
 
 const fs::path kProgram = kld2kml::test::utf8Path(KLD2KML_CLI);
@@ -208,7 +209,7 @@ void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
 
 class Console : public testing::TestWithParam<ConsoleCase> {
 protected:
-    void SetUp() override { TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / "walk.cld"); }
+    void SetUp() override { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "walk.cld"); }
     TemporaryFolder folder;
 };
 

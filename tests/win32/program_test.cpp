@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kld2kml::test::TemporaryFolder;
+using kld2kml::test::kFirstPoint;
 using kld2kml::test::TrackFileBuilder;
 
 constexpr auto kPatience = std::chrono::seconds(20);
@@ -193,7 +194,7 @@ TEST(GivenFile, IsConvertedInTheShownWindowThroughTheRealSaveDialog)
     TemporaryFolder folder;
     // A name with a blank and letters beyond any ANSI code page: the wide command line.
     const std::wstring name = L"路线 1.cld";
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(folder / fs::path(name));
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / fs::path(name));
     WindowProgram program(folder.path(), {name});
     ASSERT_TRUE(program.started());
     const HWND form = program.await(L"TForm1", L"Form1");

@@ -33,11 +33,11 @@ namespace fs = std::filesystem;
 using kld2kml::test::contentsOf;
 using kld2kml::test::pointLines;
 using kld2kml::test::TemporaryFolder;
+using kld2kml::test::kFirstPoint;
+using kld2kml::test::kFirstPointLine;
+using kld2kml::test::kZeroPointLine;
 using kld2kml::test::TrackFileBuilder;
 
-// The point lines of (419000000, 143600000) and (0, 0) with both corrections "-0.01".
-const std::string kFirstPointLine = "116.291389465332,39.8258476257324,0 ";
-const std::string kZeroPointLine = "-0.097497247159481,-0.0630394741892815,0 ";
 
 // The dialogs and message boxes, answered from scripts (an empty script:
 // cancel, or No), with what they were shown.
@@ -196,7 +196,7 @@ protected:
     }
     void oneTrack(const std::string& name) const
     {
-        TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file(name));
+        TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name));
     }
     std::wstring log() const { return textOf(control(IDC_MM)); }
     int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(form->dpi()), 96); }
@@ -566,7 +566,7 @@ TEST_F(WindowTest, FailedStartIsShownCentredBeforeTheWindowAndTheWindowRunsOn)
 
 TEST_F(WindowTest, WholeRunThroughTheDialogs)
 {
-    TrackFileBuilder(3).slot({{419000000, 143600000}, {0, 0}}).slot({}).slot({{419000000, 143600000}}).writeTo(file("day.cld"));
+    TrackFileBuilder(3).slot({kFirstPoint, {0, 0}}).slot({}).slot({kFirstPoint}).writeTo(file("day.cld"));
     create();
     calls.saveAnswers = {file("first"), file("third")};
     convert(file("day.cld"));
@@ -624,7 +624,7 @@ class DialogFailure : public WindowTest, public testing::WithParamInterface<Fail
 
 TEST_P(DialogFailure, IsShownAsAFailureWithTheDialogsErrorAndEndsTheRun)
 {
-    TrackFileBuilder(2).slot({{0, 0}}).slot({{419000000, 143600000}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({{0, 0}}).slot({kFirstPoint}).writeTo(file("two.cld"));
     create();
     calls.dialogFailure = GetParam().error;
     if (GetParam().save) calls.openAnswers.push_back(file("two.cld"));
@@ -649,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(Window, DialogFailure,
 
 TEST_F(WindowTest, CancelledSaveGoesOnWithTheNextTrack)
 {
-    TrackFileBuilder(2).slot({{0, 0}}).slot({{419000000, 143600000}}).writeTo(file("two.cld"));
+    TrackFileBuilder(2).slot({{0, 0}}).slot({kFirstPoint}).writeTo(file("two.cld"));
     create();
     calls.saveAnswers = {std::nullopt, file("second")};
     convert(file("two.cld"));
@@ -735,7 +735,7 @@ TEST_F(WindowTest, DroppedTrackFileIsConvertedWithoutTheOpenDialog)
 
 TEST_F(WindowTest, GivenFilesAreConvertedInTurnOnceTheWindowTakesItsMessages)
 {
-    TrackFileBuilder(1).slot({{419000000, 143600000}}).writeTo(file("first.cld"));
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file("first.cld"));
     TrackFileBuilder(1).slot({{0, 0}}).writeTo(file("second.cld"));
     create();
     calls.saveAnswers = {file("one"), file("two")};

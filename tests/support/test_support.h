@@ -1,17 +1,18 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "failure.h"
 #include "path_text.h"
+#include "track_file_builder.h"
 
 namespace kld2kml::test {
 
@@ -79,6 +80,14 @@ inline void writeFile(const std::filesystem::path& file, const std::string& byte
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// How many times `what` occurs in `text`, the occurrences not overlapping.
+inline std::size_t occurrences(std::string_view text, std::string_view what)
+{
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string_view::npos; at += what.size()) ++found;
+    return found;
+}
+
 // The point lines of a document: those ending in ",0 ".
 inline std::vector<std::string> pointLines(const std::filesystem::path& document)
 {
@@ -90,45 +99,5 @@ inline std::vector<std::string> pointLines(const std::filesystem::path& document
     }
     return lines;
 }
-
-// Builds track files byte by byte: a 68-byte header, then 8044-byte slots.
-class TrackFileBuilder {
-public:
-    struct RawPoint {
-        std::int32_t longitude;
-        std::int32_t latitude;
-    };
-
-    explicit TrackFileBuilder(std::int32_t trackCount) : bytes_(68, '\0') { put(56, static_cast<std::uint32_t>(trackCount)); }
-
-    // Appends a slot whose count word is countWord and whose first points are given.
-    TrackFileBuilder& slotCounting(std::uint32_t countWord, const std::vector<RawPoint>& points = {})
-    {
-        const std::size_t start = bytes_.size();
-        bytes_.resize(start + 8044, '\0');
-        put(start, countWord);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            put(start + 44 + 8 * i, static_cast<std::uint32_t>(points[i].longitude));
-            put(start + 48 + 8 * i, static_cast<std::uint32_t>(points[i].latitude));
-        }
-        return *this;
-    }
-    TrackFileBuilder& slot(const std::vector<RawPoint>& points) { return slotCounting(static_cast<std::uint32_t>(points.size()), points); }
-    TrackFileBuilder& truncate(std::size_t size)
-    {
-        bytes_.resize(size);
-        return *this;
-    }
-    void put(std::size_t offset, std::uint32_t word)
-    {
-        if (bytes_.size() < offset + 4) bytes_.resize(offset + 4, '\0');
-        for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<char>(word >> (8 * i));
-    }
-    const std::string& bytes() const { return bytes_; }
-    void writeTo(const std::filesystem::path& file) const { writeFile(file, bytes_); }
-
-private:
-    std::string bytes_;
-};
 
 }  // namespace kld2kml::test

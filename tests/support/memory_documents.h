@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kml_document.h"
+
+namespace kld2kml::test {
+
+// Documents kept in memory, in the order committed: the run with no disk in
+// the way. A document staged but never committed leaves no trace.
+class MemoryDocuments : public DocumentWriter {
+public:
+    std::vector<std::pair<std::filesystem::path, std::string>> written;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
+    {
+        return std::make_unique<Staged>(*this, file);
+    }
+
+private:
+    class Staged final : public StagedDocument {
+    public:
+        Staged(MemoryDocuments& documents, std::filesystem::path file) : documents_(documents), file_(std::move(file)) {}
+        void append(std::string_view bytes) override { bytes_.append(bytes); }
+        void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
+
+    private:
+        MemoryDocuments& documents_;
+        std::filesystem::path file_;
+        std::string bytes_;
+    };
+};
+
+}  // namespace kld2kml::test
