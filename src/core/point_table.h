@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace kld2kml {
@@ -31,6 +32,8 @@ public:
     }
     // The point of row `row`.
     const Point& point(std::size_t row) const { return points_.at(row - 1); }
+    // The points of rows 1 on, in order.
+    std::span<const Point> points() const { return points_; }
 
 private:
     std::vector<Point> points_;
