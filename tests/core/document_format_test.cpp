@@ -77,8 +77,8 @@ float readBack(const std::string& text)
     return value;
 }
 
-// The significant digits of a plain decimal text: its digits without the
-// leading zeros and without trailing zeros after the mark... or before it.
+// How many significant digits a plain decimal text has: its digits, the
+// leading and the trailing zeros aside.
 std::size_t significantDigits(const std::string& text)
 {
     std::string digits;
@@ -109,7 +109,9 @@ void expectShortestPlain(float value)
     ASSERT_LT(text.size(), kMaxNumberText);
     EXPECT_EQ(text.find_first_not_of("-0123456789."), std::string::npos) << text;
     EXPECT_EQ(readBack(text), value) << text;
-    if (value != 0) EXPECT_EQ(significantDigits(text), leastDigits(value)) << text;
+    if (value != 0) {
+        EXPECT_EQ(significantDigits(text), leastDigits(value)) << text;
+    }
 }
 
 TEST(NumberText, IsTheShortestPlainDecimalThatReadsBack)
