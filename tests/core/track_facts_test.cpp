@@ -32,6 +32,11 @@ const GeodesicCase kGeodesics[] = {
     {{0.0f, 0.0f}, {180.0f, 0.0f}, 20003931.4586, "antipodal on the equator"},
     {{10.0f, 20.0f}, {-170.0f, -20.0f}, 20003931.4586, "antipodal"},
     {{116.3f, 39.9f}, {116.30001f, 39.90001f}, 1.0692, "a metre"},
+    {{116.3f, 39.9f}, {116.305f, 39.907f}, 886.9585, "across a park"},
+    {{25.0f, 70.0f}, {25.009f, 70.004f}, 563.0557, "across a park in the north"},
+    {{-60.0f, -0.002f}, {-59.996f, 0.003f}, 709.9997, "across the equator"},
+    {{10.0f, 89.995f}, {10.2f, 89.996f}, 111.6462, "by the pole"},
+    {{179.998f, 0.0f}, {-179.998f, 0.0f}, 445.0334, "over the antimeridian"},
 };
 
 TEST(GeodesicMetres, IsWithinAThousandthOfTheEllipsoidsGeodesic)
@@ -39,6 +44,16 @@ TEST(GeodesicMetres, IsWithinAThousandthOfTheEllipsoidsGeodesic)
     for (const auto& [from, to, metres, what] : kGeodesics) {
         EXPECT_NEAR(geodesicMetres(from, to), metres, metres * 1e-3) << what;
         EXPECT_NEAR(geodesicMetres(to, from), metres, metres * 1e-3) << what << ", the other way";
+    }
+}
+
+TEST(GeodesicMetres, IsWithinAMillimetreOfTheEllipsoidsGeodesicOnATrack)
+{
+    // Points a track holds are metres to a kilometre apart.
+    for (const auto& [from, to, metres, what] : kGeodesics) {
+        if (metres < 2000) {
+            EXPECT_NEAR(geodesicMetres(from, to), metres, 1e-3) << what;
+        }
     }
 }
 
