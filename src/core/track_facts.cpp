@@ -42,7 +42,8 @@ double nearMetres(double latitude1, double latitude2, double longitudeDifference
     const double w = std::sqrt(w2);
     const double meridian = kEquatorialRadius * (1 - e2) / (w2 * w);
     const double parallel = kEquatorialRadius / w * std::cos(middle);
-    return std::hypot(meridian * (latitude2 - latitude1), parallel * longitudeDifference);
+    const double north = meridian * (latitude2 - latitude1), east = parallel * longitudeDifference;
+    return std::sqrt(north * north + east * east);
 }
 
 }  // namespace
