@@ -312,6 +312,11 @@ TEST(MapPosition, GpxAndGeojsonWriteTheWrappedLongitudeAndCsvTheConverted)
                 testing::HasSubstr("<bounds minlat=\"10\" minlon=\"-169.5\" maxlat=\"10\" maxlon=\"-169.5\"/>"));
     EXPECT_THAT(trackDocument(DocumentFormat::geojson, "x", tracks, {}), testing::HasSubstr("[-169.5, 10]"));
     EXPECT_THAT(trackDocument(DocumentFormat::csv, "x", tracks, {}), testing::HasSubstr("1,1,10,190.5\r\n"));
+    // A table, like the KML document, holds even a latitude no map has.
+    const std::vector<Point> north{{190.5f, 95.3f}};
+    const std::vector<DocumentTrack> off{{2, "t", north, std::nullopt}};
+    EXPECT_THAT(trackDocument(DocumentFormat::csv, "x", off, {}), testing::HasSubstr("2,1,95.3,190.5\r\n"));
+    EXPECT_THAT(trackDocument(DocumentFormat::kml, "x", off, {}), testing::HasSubstr("190.5,95.3000030517578,0 \r\n"));
 }
 
 // --- KML: the plain document, several tracks, the line style ------------------------
