@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace kld2kml {
 
@@ -52,10 +53,12 @@ std::string numberText(float value)
 
 std::string metresText(double metres)
 {
-    const double decimetres = std::round(metres * 10) / 10;
-    if (decimetres == 0) return "0";
+    // Always with its one decimal, so that a reader that types its columns
+    // takes every length as a real number, a whole one too.
     char text[400];
-    return {text, std::to_chars(text, text + sizeof text, decimetres, std::chars_format::fixed).ptr};
+    const auto end = std::to_chars(text, text + sizeof text, metres, std::chars_format::fixed, 1).ptr;
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    return written == "-0.0" ? "0.0" : std::string(written);
 }
 
 }  // namespace kld2kml

@@ -15,8 +15,8 @@ inline constexpr std::size_t kMaxNumberText = 64;
 char* formatNumber(float value, char* out);
 std::string numberText(float value);
 
-// A length in metres as text: rounded to the decimetre, the shortest decimal
-// of that ("1234.5", "17"), never an exponent.
+// A length in metres as text: to the decimetre, with one decimal ("1234.5",
+// "17.0"), never an exponent.
 std::string metresText(double metres);
 
 }  // namespace kld2kml

@@ -166,7 +166,8 @@ TEST(NumberText, ReadsBackForFloatsOfEveryMagnitudeACoordinateTakes)
 TEST(MetresText, IsRoundedToTheDecimetre)
 {
     const std::pair<double, const char*> cases[] = {
-        {1336.977766, "1337"}, {0.0, "0"}, {0.04, "0"}, {0.06, "0.1"}, {12.34, "12.3"}, {19936288.579, "19936288.6"},
+        {1336.977766, "1337.0"}, {0.0, "0.0"},   {0.04, "0.0"},        {0.06, "0.1"},
+        {12.34, "12.3"},         {12.36, "12.4"}, {-0.0, "0.0"},        {19936288.579, "19936288.6"},
     };
     for (const auto& [metres, text] : cases) EXPECT_EQ(metresText(metres), text) << metres;
 }
@@ -216,12 +217,12 @@ TEST(GeojsonDocument, HoldsEachTrackAsAFeature)
     EXPECT_EQ(trackDocument(DocumentFormat::geojson, "/out/day 1", fixture.tracks, {}),
               "{\"type\": \"FeatureCollection\", \"name\": \"/out/day 1\", \"features\": [\r\n"
               "{\"type\": \"Feature\", \"properties\": {\"name\": \"Day \\\"1\\\" & <walk>\", \"track\": 1, "
-              "\"points\": 2, \"length_m\": 1337}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n"
+              "\"points\": 2, \"length_m\": 1337.0}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n"
               "[116.39129, 39.9],\r\n"
               "[116.4, 39.91]\r\n"
               "]}},\r\n"
               "{\"type\": \"Feature\", \"properties\": {\"name\": \"北京\\u0001\", \"track\": 3, \"points\": 1, "
-              "\"length_m\": 0}, \"geometry\": {\"type\": \"Point\", \"coordinates\": [-73.985, -40.758]}}\r\n"
+              "\"length_m\": 0.0}, \"geometry\": {\"type\": \"Point\", \"coordinates\": [-73.985, -40.758]}}\r\n"
               "]}\r\n");
 }
 
