@@ -186,12 +186,12 @@ struct TwoTracks {
 TEST(GpxDocument, HoldsEachTrackAsATrackOfOneSegment)
 {
     const TwoTracks fixture;
-    EXPECT_EQ(trackDocument(DocumentFormat::gpx, "/out/day 1", fixture.tracks, {}),
+    EXPECT_EQ(trackDocument(DocumentFormat::gpx, "/out/day 1 & 北京", fixture.tracks, {}),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<gpx version=\"1.1\" creator=\"kld2kml " KLD2KML_VERSION
               "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n"
               "\t<metadata>\r\n"
-              "\t\t<name>/out/day 1</name>\r\n"
+              "\t\t<name>/out/day 1 &amp; 北京</name>\r\n"
               "\t\t<bounds minlat=\"-40.758\" minlon=\"-73.985\" maxlat=\"39.91\" maxlon=\"116.4\"/>\r\n"
               "\t</metadata>\r\n"
               "\t<trk>\r\n"
@@ -214,8 +214,8 @@ TEST(GeojsonDocument, HoldsEachTrackAsAFeature)
 {
     const TwoTracks fixture;
     // 1337 m: pyproj's Geod(ellps="WGS84").inv of the two points gives 1336.978.
-    EXPECT_EQ(trackDocument(DocumentFormat::geojson, "/out/day 1", fixture.tracks, {}),
-              "{\"type\": \"FeatureCollection\", \"name\": \"/out/day 1\", \"features\": [\r\n"
+    EXPECT_EQ(trackDocument(DocumentFormat::geojson, "/out/day \"1\" & 北京", fixture.tracks, {}),
+              "{\"type\": \"FeatureCollection\", \"name\": \"/out/day \\\"1\\\" & 北京\", \"features\": [\r\n"
               "{\"type\": \"Feature\", \"properties\": {\"name\": \"Day \\\"1\\\" & <walk>\", \"track\": 1, "
               "\"points\": 2, \"length_m\": 1337.0}, \"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n"
               "[116.39129, 39.9],\r\n"
