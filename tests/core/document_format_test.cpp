@@ -128,6 +128,8 @@ TEST(NumberText, IsTheShortestPlainDecimalThatReadsBack)
         {1e10f, "10000000000"},
         {16777216.0f, "16777216"},
         {16777218.0f, "16777218"},
+        {1.5e30f, "1500000000000000000000000000000"},
+        {-3e20f, "-300000000000000000000"},
         {0.0f, "0"},
         {-0.0f, "0"},
         {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001"},
@@ -141,7 +143,7 @@ TEST(NumberText, IsTheShortestPlainDecimalThatReadsBack)
     EXPECT_EQ(readBack(numberText(-0.0f)), -0.0f);
 }
 
-TEST(NumberText, ReadsBackForFloatsOfEveryMagnitudeACoordinateTakes)
+TEST(NumberText, IsShortestAndReadsBackForFloatsOfEveryMagnitude)
 {
     // Random bit patterns below 4096 in magnitude, both signs, and the floats
     // about each power of ten from 10^-10 to 10^4.
@@ -161,6 +163,13 @@ TEST(NumberText, ReadsBackForFloatsOfEveryMagnitudeACoordinateTakes)
     }
     for (float value : {std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 179.99998f, 89.99999f})
         expectShortestPlain(value);
+    // And floats of any magnitude at all.
+    std::uniform_int_distribution<std::uint32_t> finite(0, std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max()));
+    for (int i = 0; i < 50000; ++i) {
+        const float magnitude = std::bit_cast<float>(finite(random));
+        expectShortestPlain(random() % 2 ? -magnitude : magnitude);
+        if (HasFailure()) return;
+    }
 }
 
 TEST(MetresText, IsRoundedToTheDecimetre)
