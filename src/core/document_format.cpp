@@ -64,11 +64,16 @@ std::string trackDocument(DocumentFormat format, std::string_view name, std::spa
                           const LineStyle& style)
 {
     switch (format) {
-    case DocumentFormat::gpx: return gpxDocument(name, tracks);
-    case DocumentFormat::geojson: return geojsonDocument(name, tracks);
-    case DocumentFormat::kmz: return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
-    case DocumentFormat::csv: return csvDocument(tracks);
-    case DocumentFormat::kml: break;
+    case DocumentFormat::gpx:
+        return gpxDocument(name, tracks);
+    case DocumentFormat::geojson:
+        return geojsonDocument(name, tracks);
+    case DocumentFormat::kmz:
+        return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
+    case DocumentFormat::csv:
+        return csvDocument(tracks);
+    case DocumentFormat::kml:
+        break;
     }
     return kmlTrackDocument(name, tracks, style);
 }

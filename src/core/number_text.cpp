@@ -15,7 +15,8 @@ namespace {
 char* formatWholeNumber(float value, char* out)
 {
     char scientific[32];
-    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* end =
+        std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
     const char* digit = scientific;
     if (*digit == '-') *out++ = *digit++;
     const char* const mark = std::find(digit, end, 'e');

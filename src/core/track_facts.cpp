@@ -105,11 +105,11 @@ double geodesicMetres(PointTable::Point from, PointTable::Point to)
             const double u2 = cos2Alpha * (a2 - b2) / b2;
             const double A = 1 + u2 / 16384 * (4096 + u2 * (-768 + u2 * (320 - 175 * u2)));
             const double B = u2 / 1024 * (256 + u2 * (-128 + u2 * (74 - 47 * u2)));
-            const double deltaSigma =
-                B * sinSigma *
-                (cos2SigmaM + B / 4 *
-                                  (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
-                                   B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+            const double deltaSigma = B * sinSigma *
+                                      (cos2SigmaM + B / 4 *
+                                                        (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
+                                                         B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) *
+                                                             (-3 + 4 * cos2SigmaM * cos2SigmaM)));
             return kPolarRadius * A * (sigma - deltaSigma);
         }
     }

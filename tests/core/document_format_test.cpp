@@ -31,8 +31,10 @@ const std::filesystem::path kData = KLD2KML_TEST_DATA;
 TEST(DocumentFormat, NamesAndExtensionsGoBothWays)
 {
     const std::tuple<DocumentFormat, const char*, const char*> cases[] = {
-        {DocumentFormat::kml, "kml", ".kml"},         {DocumentFormat::gpx, "gpx", ".gpx"},
-        {DocumentFormat::geojson, "geojson", ".geojson"}, {DocumentFormat::kmz, "kmz", ".kmz"},
+        {DocumentFormat::kml, "kml", ".kml"},
+        {DocumentFormat::gpx, "gpx", ".gpx"},
+        {DocumentFormat::geojson, "geojson", ".geojson"},
+        {DocumentFormat::kmz, "kmz", ".kmz"},
         {DocumentFormat::csv, "csv", ".csv"},
     };
     ASSERT_EQ(std::size(cases), kDocumentFormats.size());
@@ -42,7 +44,8 @@ TEST(DocumentFormat, NamesAndExtensionsGoBothWays)
         EXPECT_EQ(formatNamed(name), format);
     }
     EXPECT_EQ(kDocumentFormats.front(), DocumentFormat::kml);
-    for (const char* other : {"", "KML", "json", ".gpx", "gpx ", "kml,gpx"}) EXPECT_EQ(formatNamed(other), std::nullopt) << other;
+    for (const char* other : {"", "KML", "json", ".gpx", "gpx ", "kml,gpx"})
+        EXPECT_EQ(formatNamed(other), std::nullopt) << other;
 }
 
 TEST(DocumentFormat, FileNameTakesTheFormatsExtensionUnlessItEndsInIt)
@@ -164,7 +167,8 @@ TEST(NumberText, IsShortestAndReadsBackForFloatsOfEveryMagnitude)
     for (float value : {std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 179.99998f, 89.99999f})
         expectShortestPlain(value);
     // And floats of any magnitude at all.
-    std::uniform_int_distribution<std::uint32_t> finite(0, std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max()));
+    std::uniform_int_distribution<std::uint32_t> finite(0, std::bit_cast<std::uint32_t>(
+                                                               std::numeric_limits<float>::max()));
     for (int i = 0; i < 50000; ++i) {
         const float magnitude = std::bit_cast<float>(finite(random));
         expectShortestPlain(random() % 2 ? -magnitude : magnitude);
@@ -175,8 +179,8 @@ TEST(NumberText, IsShortestAndReadsBackForFloatsOfEveryMagnitude)
 TEST(MetresText, IsRoundedToTheDecimetre)
 {
     const std::pair<double, const char*> cases[] = {
-        {1336.977766, "1337.0"}, {0.0, "0.0"},   {0.04, "0.0"},        {0.06, "0.1"},
-        {12.34, "12.3"},         {12.36, "12.4"}, {-0.0, "0.0"},        {19936288.579, "19936288.6"},
+        {1336.977766, "1337.0"}, {0.0, "0.0"},    {0.04, "0.0"}, {0.06, "0.1"},
+        {12.34, "12.3"},         {12.36, "12.4"}, {-0.0, "0.0"}, {19936288.579, "19936288.6"},
     };
     for (const auto& [metres, text] : cases) EXPECT_EQ(metresText(metres), text) << metres;
 }
@@ -302,7 +306,8 @@ TEST(MapPosition, RefusesALatitudeOffTheMapSayingWhere)
     }
     const std::vector<Point> south{{0.0f, 0.0f}, {0.0f, -90.00001f}};
     for (const auto format : {DocumentFormat::gpx, DocumentFormat::geojson}) {
-        const std::vector<DocumentTrack> tracks{{1, "a", std::span(points).subspan(0, 2), std::nullopt}, {7, "b", south, std::nullopt}};
+        const std::vector<DocumentTrack> tracks{{1, "a", std::span(points).subspan(0, 2), std::nullopt},
+                                                {7, "b", south, std::nullopt}};
         try {
             trackDocument(format, "x", tracks, {});
             ADD_FAILURE() << formatName(format) << " placed a latitude of -90.00001";
@@ -389,11 +394,13 @@ TEST(KmlTrackDocument, OfOneTrackTakesTheStylesColourAndWidthOrTheTracksOwnColou
     const std::vector<Point> points{{116.39129f, 39.9f}, {116.4f, 39.91f}};
     const LineStyle style{"ffff0000", "2.5"};
     const std::vector<DocumentTrack> plain{{1, "t", points, std::nullopt}};
-    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", plain, style), styledDocument("/out/a", points, "ffff0000", "2.5"));
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", plain, style),
+              styledDocument("/out/a", points, "ffff0000", "2.5"));
     EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", plain, {std::nullopt, "3"}),
               styledDocument("/out/a", points, "64eeee17", "3"));
     const std::vector<DocumentTrack> own{{1, "t", points, "ff00ff00"}};
-    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", own, style), styledDocument("/out/a", points, "ff00ff00", "2.5"));
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", own, style),
+              styledDocument("/out/a", points, "ff00ff00", "2.5"));
 }
 
 // A point line as the KML document writes it.
@@ -408,47 +415,46 @@ TEST(KmlTrackDocument, OfSeveralTracksHoldsAFolderForEach)
     fixture.tracks[1].color = "ff0000ff";
     const std::string document = trackDocument(DocumentFormat::kml, "/out/day 1", fixture.tracks, {std::nullopt, "4"});
     const std::string head = contentsOf(kData / "two-point.kml").substr(0, document.find("/out/day 1"));
-    EXPECT_EQ(document,
-              head +
-                  "/out/day 1\r\n"
-                  "</name>\r\n"
-                  "\t<Style id=\"lineStyle\">\r\n"
-                  "\t\t<LineStyle>\r\n"
-                  "\t\t\t<color>64eeee17</color>\r\n"
-                  "\t\t\t<width>4</width>\r\n"
-                  "\t\t</LineStyle>\r\n"
-                  "\t</Style>\r\n"
-                  "\t<Style id=\"lineStyle-3\">\r\n"
-                  "\t\t<LineStyle>\r\n"
-                  "\t\t\t<color>ff0000ff</color>\r\n"
-                  "\t\t\t<width>4</width>\r\n"
-                  "\t\t</LineStyle>\r\n"
-                  "\t</Style>\r\n"
-                  "\t<Folder>\r\n"
-                  "\t\t<name>Tracks</name>\r\n"
-                  "\t\t<open>1</open>\r\n"
-                  "\t\t<Folder>\r\n"
-                  "\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
-                  "\t\t\t<Placemark>\r\n"
-                  "\t\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
-                  "\t\t\t\t<styleUrl>#lineStyle</styleUrl>\r\n"
-                  "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
-                  pointLine(fixture.first[0]) + pointLine(fixture.first[1]) +
-                  " </coordinates></LineString>\r\n"
-                  "\t\t\t</Placemark>\r\n"
-                  "\t\t</Folder>\r\n"
-                  "\t\t<Folder>\r\n"
-                  "\t\t\t<name>北京\uFFFD</name>\r\n"
-                  "\t\t\t<Placemark>\r\n"
-                  "\t\t\t\t<name>北京\uFFFD</name>\r\n"
-                  "\t\t\t\t<styleUrl>#lineStyle-3</styleUrl>\r\n"
-                  "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
-                  pointLine(fixture.third[0]) +
-                  " </coordinates></LineString>\r\n"
-                  "\t\t\t</Placemark>\r\n"
-                  "\t\t</Folder>\r\n"
-                  "\t</Folder>\r\n"
-                  "</Document></kml>\r\n");
+    EXPECT_EQ(document, head +
+                            "/out/day 1\r\n"
+                            "</name>\r\n"
+                            "\t<Style id=\"lineStyle\">\r\n"
+                            "\t\t<LineStyle>\r\n"
+                            "\t\t\t<color>64eeee17</color>\r\n"
+                            "\t\t\t<width>4</width>\r\n"
+                            "\t\t</LineStyle>\r\n"
+                            "\t</Style>\r\n"
+                            "\t<Style id=\"lineStyle-3\">\r\n"
+                            "\t\t<LineStyle>\r\n"
+                            "\t\t\t<color>ff0000ff</color>\r\n"
+                            "\t\t\t<width>4</width>\r\n"
+                            "\t\t</LineStyle>\r\n"
+                            "\t</Style>\r\n"
+                            "\t<Folder>\r\n"
+                            "\t\t<name>Tracks</name>\r\n"
+                            "\t\t<open>1</open>\r\n"
+                            "\t\t<Folder>\r\n"
+                            "\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
+                            "\t\t\t<Placemark>\r\n"
+                            "\t\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
+                            "\t\t\t\t<styleUrl>#lineStyle</styleUrl>\r\n"
+                            "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
+                            pointLine(fixture.first[0]) + pointLine(fixture.first[1]) +
+                            " </coordinates></LineString>\r\n"
+                            "\t\t\t</Placemark>\r\n"
+                            "\t\t</Folder>\r\n"
+                            "\t\t<Folder>\r\n"
+                            "\t\t\t<name>北京\uFFFD</name>\r\n"
+                            "\t\t\t<Placemark>\r\n"
+                            "\t\t\t\t<name>北京\uFFFD</name>\r\n"
+                            "\t\t\t\t<styleUrl>#lineStyle-3</styleUrl>\r\n"
+                            "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
+                            pointLine(fixture.third[0]) +
+                            " </coordinates></LineString>\r\n"
+                            "\t\t\t</Placemark>\r\n"
+                            "\t\t</Folder>\r\n"
+                            "\t</Folder>\r\n"
+                            "</Document></kml>\r\n");
 }
 
 TEST(KmlTrackDocument, OfSeveralTracksEachInItsOwnColourHasNoSharedStyle)
@@ -469,12 +475,12 @@ TEST(KmlTrackDocument, OfSeveralTracksEachInItsOwnColourHasNoSharedStyle)
 TEST(KmlColor, TakesHexAndNamesAsAlphaBlueGreenRed)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"#FF8000", "ff0080ff"},  {"#ff8000", "ff0080ff"}, {"#80FF8000", "800080ff"}, {"#00000000", "00000000"},
-        {"#123456", "ff563412"},  {"#AbCdEf", "ffefcdab"}, {"red", "ff0000ff"},       {"Blue", "ffff0000"},
-        {"GREEN", "ff008000"},    {"yellow", "ff00ffff"},  {"cyan", "ffffff00"},      {"magenta", "ffff00ff"},
-        {"white", "ffffffff"},    {"black", "ff000000"},   {"orange", "ff00a5ff"},    {"purple", "ff800080"},
-        {"", std::nullopt},       {"#", std::nullopt},     {"#12345", std::nullopt},  {"#1234567", std::nullopt},
-        {"FF8000", std::nullopt}, {"#GG0000", std::nullopt}, {" red", std::nullopt},  {"#ff8000 ", std::nullopt},
+        {"#FF8000", "ff0080ff"},  {"#ff8000", "ff0080ff"},   {"#80FF8000", "800080ff"},  {"#00000000", "00000000"},
+        {"#123456", "ff563412"},  {"#AbCdEf", "ffefcdab"},   {"red", "ff0000ff"},        {"Blue", "ffff0000"},
+        {"GREEN", "ff008000"},    {"yellow", "ff00ffff"},    {"cyan", "ffffff00"},       {"magenta", "ffff00ff"},
+        {"white", "ffffffff"},    {"black", "ff000000"},     {"orange", "ff00a5ff"},     {"purple", "ff800080"},
+        {"", std::nullopt},       {"#", std::nullopt},       {"#12345", std::nullopt},   {"#1234567", std::nullopt},
+        {"FF8000", std::nullopt}, {"#GG0000", std::nullopt}, {" red", std::nullopt},     {"#ff8000 ", std::nullopt},
         {"pink", std::nullopt},   {"#-12345", std::nullopt}, {"0xff8000", std::nullopt},
     };
     for (const auto& [text, color] : cases) EXPECT_EQ(kmlColor(text), color) << text;
@@ -483,10 +489,25 @@ TEST(KmlColor, TakesHexAndNamesAsAlphaBlueGreenRed)
 TEST(LineWidthText, TakesAPositiveNumberUpTo100)
 {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"6", "6"},        {"2.5", "2.5"},         {"2.50", "2.5"},         {"06", "6"},          {"100", "100"},
-        {"0.5", "0.5"},    {".5", "0.5"},          {"0", std::nullopt},     {"-1", std::nullopt}, {"100.1", std::nullopt},
-        {"", std::nullopt}, {"1e1", std::nullopt}, {"+3", std::nullopt},    {"3px", std::nullopt}, {" 3", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"2,5", std::nullopt}, {"1e-50", std::nullopt},
+        {"6", "6"},
+        {"2.5", "2.5"},
+        {"2.50", "2.5"},
+        {"06", "6"},
+        {"100", "100"},
+        {"0.5", "0.5"},
+        {".5", "0.5"},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"100.1", std::nullopt},
+        {"", std::nullopt},
+        {"1e1", std::nullopt},
+        {"+3", std::nullopt},
+        {"3px", std::nullopt},
+        {" 3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"2,5", std::nullopt},
+        {"1e-50", std::nullopt},
         {"0.0000000000000000000000000000000000000000000000001", std::nullopt},
     };
     for (const auto& [text, width] : cases) EXPECT_EQ(lineWidthText(text), width) << text;

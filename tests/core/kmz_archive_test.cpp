@@ -87,7 +87,8 @@ Entry onlyEntry(const std::string& archive)
 
 std::uint32_t crcOf(const std::string& bytes)
 {
-    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 TEST(KmzArchive, HoldsTheKmlDocumentAsDocKml)
@@ -116,7 +117,8 @@ TEST(KmzArchive, HoldsTheKmlDocumentAsDocKml)
 TEST(KmzArchive, IsTheSameBytesForTheSameDocumentAndTime)
 {
     const std::vector<Point> points{{1.0f, 2.0f}, {3.0f, 4.0f}};
-    const std::string kml = trackDocument(DocumentFormat::kml, "x", std::vector<DocumentTrack>{{1, "t", points, std::nullopt}}, {});
+    const std::string kml =
+        trackDocument(DocumentFormat::kml, "x", std::vector<DocumentTrack>{{1, "t", points, std::nullopt}}, {});
     EXPECT_EQ(kmzArchive(kml, {0x5A21, 0x6C2F}), kmzArchive(kml, {0x5A21, 0x6C2F}));
     EXPECT_NE(kmzArchive(kml, {0x5A21, 0x6C2F}), kmzArchive(kml, {0x5A22, 0x6C2F}));
 }
@@ -154,7 +156,7 @@ TEST(ZipTime, IsTheDosDateAndTime)
         {{2024, 12, 31, 23, 59, 59}, 44 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},
         {{1980, 1, 1, 0, 0, 1}, 1 << 5 | 1, 0},
         {{2016, 12, 31, 23, 59, 60}, 36 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},  // a leap second
-        {{1970, 6, 15, 12, 0, 0}, 1 << 5 | 1, 0},                                        // before the first
+        {{1970, 6, 15, 12, 0, 0}, 1 << 5 | 1, 0},                                       // before the first
         {{2108, 1, 1, 0, 0, 0}, 127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29},      // after the last
     };
     for (const auto& [time, date, dayTime] : cases) {
