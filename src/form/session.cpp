@@ -169,7 +169,7 @@ std::optional<fs::path> Session::chooseTrackFile()
     return chosen;
 }
 
-std::optional<fs::path> Session::chooseDocumentName(std::size_t)
+std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
 {
     while (auto chosen = seams_.saveDialog(sd.filter, sd.fileName)) {
         sd.fileName = *chosen;

@@ -95,7 +95,7 @@ private:
 
     // RunHost
     std::optional<std::filesystem::path> chooseTrackFile() override;
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override;
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override;
     void clearLog() override;
     void appendLog(std::string_view line) override;
     const Corrections& corrections() override;

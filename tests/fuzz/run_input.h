@@ -35,7 +35,7 @@ public:
         const auto* bytes = reinterpret_cast<const std::byte*>(trackBytes.data());
         return FileImage(FileImage::Bytes(bytes, bytes + trackBytes.size()));
     }
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         if (!(answers >> (track % 8) & 1)) return std::nullopt;
         accepted.push_back(track);
