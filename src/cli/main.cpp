@@ -40,10 +40,8 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N]\n"
-    "                   [--palette] [-q] FILE.cld [FILE.cld ...]\n"
-    "       kld2kml-cli --info [--json] [--ns TEXT] [--we TEXT] FILE.cld [FILE.cld ...]";
+constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+                                   "[--info] [-q] FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
