@@ -25,6 +25,7 @@
 #include "document_format.h"
 #include "file_facts.h"
 #include "json_text.h"
+#include "line_style.h"
 #include "number_text.h"
 #include "failure.h"
 #include "file_names.h"
