@@ -14,7 +14,10 @@ namespace {
 class ScriptedDialog final : public FileDialog {
 public:
     explicit ScriptedDialog(QString answer) : answer_(std::move(answer)) {}
-    std::optional<QString> execute(QWidget*, const QString&, const QString&) override { return answer_; }
+    std::optional<Choice> execute(QWidget*, const QStringList&, int offeredFilter, const QString&) override
+    {
+        return Choice{answer_, offeredFilter};
+    }
 
 private:
     QString answer_;
