@@ -23,6 +23,10 @@
 #include "conversion_run.h"
 #include "decimal_separator.h"
 #include "document_format.h"
+#include "file_facts.h"
+#include "json_text.h"
+#include "line_style.h"
+#include "number_text.h"
 #include "failure.h"
 #include "file_names.h"
 #include "file_patterns.h"
@@ -40,10 +44,8 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N]\n"
-    "                   [--palette] [-q] FILE.cld [FILE.cld ...]\n"
-    "       kld2kml-cli --info [--json] [--ns TEXT] [--we TEXT] FILE.cld [FILE.cld ...]";
+constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+                                   "[--info] [-q] FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
@@ -465,6 +467,70 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     return status;
 }
 
+// The facts of one file's tracks as lines: one per track, then the file's total.
+std::string factLines(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+{
+    std::string lines;
+    std::size_t points = 0;
+    double metres = 0;
+    for (const auto& [number, facts] : tracks) {
+        points += facts.points;
+        metres += facts.metres;
+        lines += input + ": track " + std::to_string(number) + ": " + std::to_string(facts.points) +
+                 (facts.points == 1 ? " point, " : " points, ") + metresText(facts.metres) + " m";
+        if (const auto& box = facts.bounds)
+            lines += ", latitude " + numberText(box->minLatitude) + " to " + numberText(box->maxLatitude) +
+                     ", longitude " + numberText(box->minLongitude) + " to " + numberText(box->maxLongitude);
+        lines += '\n';
+    }
+    return lines + input + ": " + std::to_string(tracks.size()) + (tracks.size() == 1 ? " track, " : " tracks, ") +
+           std::to_string(points) + (points == 1 ? " point, " : " points, ") + metresText(metres) + " m in all\n";
+}
+
+// The facts of one file's tracks as a JSON object.
+std::string factObject(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+{
+    std::string object = "{\"file\":" + jsonString(input) + ",\"tracks\":[";
+    std::size_t points = 0;
+    double metres = 0;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto& [number, facts] = tracks[i];
+        points += facts.points;
+        metres += facts.metres;
+        object += (i ? ",{" : "{") + std::string("\"track\":") + std::to_string(number) +
+                  ",\"points\":" + std::to_string(facts.points) + ",\"length_m\":" + metresText(facts.metres);
+        if (const auto& box = facts.bounds)
+            object += ",\"bounds\":{\"min_lat\":" + numberText(box->minLatitude) + ",\"min_lon\":" +
+                      numberText(box->minLongitude) + ",\"max_lat\":" + numberText(box->maxLatitude) +
+                      ",\"max_lon\":" + numberText(box->maxLongitude) + "}";
+        object += "}";
+    }
+    return object + "],\"points\":" + std::to_string(points) + ",\"length_m\":" + metresText(metres) + "}";
+}
+
+// Prints the facts of each file's tracks, writing nothing. A file that cannot
+// be read is reported and the next one follows, as in a conversion.
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator)
+{
+    int status = 0;
+    std::string objects;
+    for (const auto& input : request.inputs) {
+        try {
+            const auto tracks = fileTrackFacts(FileImage::load(textPath(input)), corrections, separator);
+            if (request.json)
+                objects += (objects.empty() ? "" : ",") + factObject(input, tracks);
+            else
+                console.write(Stream::Out, factLines(input, tracks));
+        } catch (const std::exception& error) {
+            console.flush(Stream::Out);
+            console.write(Stream::Err, "kld2kml-cli: " + input + ": " + messageOf(error) + '\n');
+            status = kExitFailure;
+        }
+    }
+    if (request.json) console.write(Stream::Out, "[" + objects + "]\n");
+    return status;
+}
+
 // The program with its arguments as UTF-8, the program's own name first.
 int convertAsAsked(Console& console, const std::vector<std::string>& arguments)
 {
@@ -473,12 +539,15 @@ int convertAsAsked(Console& console, const std::vector<std::string>& arguments)
     const Parsed parsed = parseRequest(console, arguments, settings);
     if (const int* answered = std::get_if<int>(&parsed)) return *answered;
     const Request& request = std::get<Request>(parsed);
-    const auto plan = planDocuments(console, request);
+    // The facts of the tracks need no document names.
+    const auto plan = request.info ? std::optional<DocumentPlan>(DocumentPlan{}) : planDocuments(console, request);
     if (!plan) return kExitUsage;
 
     const char separator = decimalSeparatorOf(userDecimalSeparatorText());
     const Corrections corrections = correctionsAsked(console, request, settings);
     if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+
+    if (request.info) return printFacts(console, request, corrections, separator);
 
     // The output folder is made as the run starts, with its parents.
     if (plan->directory) {

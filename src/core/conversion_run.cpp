@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "line_style.h"
 #include "path_text.h"
 
 #include "kml_document.h"

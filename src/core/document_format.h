@@ -38,14 +38,6 @@ struct LineStyle {
     std::optional<std::string> width;
 };
 
-// The KML colour of a colour's text: "#RRGGBB", "#AARRGGBB" or a colour's
-// name; nullopt for any other text.
-std::optional<std::string> kmlColor(std::string_view text);
-// The width text of a line width in pixels; nullopt for text that is no width.
-std::optional<std::string> lineWidthText(std::string_view text);
-// The colour of the i-th track of a document whose tracks each get their own, from a fixed palette.
-std::string trackPalette(std::size_t i);
-
 // One track as a document holds it.
 struct DocumentTrack {
     std::size_t number;                          // its slot number in the track file

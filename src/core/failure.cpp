@@ -96,6 +96,18 @@ std::string fileDialogFailed()
     return "The file dialog failed";
 }
 
+std::string latitudeOutsideTheMap(std::size_t track, std::size_t point, std::string_view latitude)
+{
+    return "Track " + std::to_string(track) + " point " + std::to_string(point) + " lies at latitude " +
+           std::string(latitude) + ", outside -90 to 90";
+}
+
+std::string archiveTooLarge(std::size_t bytes)
+{
+    return "The KMZ archive cannot hold a document of " + std::to_string(bytes) +
+           " bytes: a ZIP entry holds less than 4 GiB";
+}
+
 }  // namespace message
 
 std::string messageOf(const std::exception& error)

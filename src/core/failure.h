@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "path_text.h"
@@ -41,6 +43,11 @@ std::string streamWriteError();
 std::string unableToWriteTo(const std::filesystem::path& file);
 // A file dialog that could not do its work (not one the user cancelled).
 std::string fileDialogFailed();
+// A point a map format cannot place: its latitude text and where it is (track
+// number, point number from 1).
+std::string latitudeOutsideTheMap(std::size_t track, std::size_t point, std::string_view latitude);
+// A KML document too large for a KMZ archive's one entry.
+std::string archiveTooLarge(std::size_t bytes);
 }  // namespace message
 
 // The message a front end shows for whatever ended an operation: a failure's

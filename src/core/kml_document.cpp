@@ -20,15 +20,20 @@ constexpr std::string_view kHeaderTemplate =
     "<Document>\r\n"
     "\t<name>\r\n";
 
-// After the name: the line style and the folders down to the track's placemark.
-constexpr std::string_view kStyleAndFoldersTemplate =
+// After the name: the line style, its colour and width in the gaps, and the
+// folders down to the track's placemark.
+constexpr std::string_view kStyleToColorTemplate =
     "</name>\r\n"
     "\t<Style id=\"lineStyle\">\r\n"
     "\t\t<LineStyle>\r\n"
     "\t\t\t\r\n"
-    "<color>64eeee17</color>\r\n"
+    "<color>";
+constexpr std::string_view kColorToWidthTemplate =
+    "</color>\r\n"
     "\t\t\t\r\n"
-    "<width>6</width>\r\n"
+    "<width>";
+constexpr std::string_view kWidthToPlacemarkTemplate =
+    "</width>\r\n"
     "\t\t</LineStyle>\r\n"
     "\t</Style>\r\n"
     "\t<Folder>\r\n"
@@ -48,6 +53,12 @@ constexpr std::string_view kStyleAndFoldersTemplate =
     "<name>Path</name>\r\n"
     "\t\t\t\t\r\n"
     "<styleUrl>#lineStyle</styleUrl>\r\n";
+constexpr std::size_t kStyleAndFoldersSize =
+    kStyleToColorTemplate.size() + kColorToWidthTemplate.size() + kWidthToPlacemarkTemplate.size() + 16;
+
+// The document's own line style: a translucent cyan, six pixels wide.
+constexpr std::string_view kDefaultColor = "64eeee17";
+constexpr std::string_view kDefaultWidth = "6";
 
 // tessellate stands before coordinates, which may hold text only.
 constexpr std::string_view kOpeningLine = "<LineString> <tessellate>1</tessellate> <coordinates>";
@@ -86,10 +97,7 @@ std::string documentNameLine(std::string_view text)
 
 std::filesystem::path documentFileName(const std::filesystem::path& chosen)
 {
-    if (endsWithIgnoringCase(chosen, ".kml")) return chosen;
-    auto file = chosen;
-    file += ".kml";
-    return file;
+    return documentFileName(chosen, DocumentFormat::kml);
 }
 
 DocumentPlace documentPlace(const std::filesystem::path& chosen)
@@ -97,12 +105,29 @@ DocumentPlace documentPlace(const std::filesystem::path& chosen)
     return {documentFileName(chosen), documentNameLine(pathText(chosen))};
 }
 
-void appendDocumentHead(std::string& text, std::string_view nameLine)
+namespace {
+
+// The document's head up to and with its name.
+void appendNameHead(std::string& text, std::string_view nameLine)
 {
     (text += kHeaderTemplate) += kLineEnd;
     (text += nameLine) += kLineEnd;
-    (text += kStyleAndFoldersTemplate) += kLineEnd;
+}
+
+// The head of the document of one track, its line drawn in `color` and `width`.
+void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width)
+{
+    appendNameHead(text, nameLine);
+    ((text += kStyleToColorTemplate) += color) += kColorToWidthTemplate;
+    ((text += width) += kWidthToPlacemarkTemplate) += kLineEnd;
     (text += kOpeningLine) += kLineEnd;
+}
+
+}  // namespace
+
+void appendDocumentHead(std::string& text, std::string_view nameLine)
+{
+    appendDocumentHead(text, nameLine, kDefaultColor, kDefaultWidth);
 }
 
 std::size_t pointLinesRoom(std::size_t points)
@@ -113,17 +138,21 @@ std::size_t pointLinesRoom(std::size_t points)
 void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last)
 {
     if (last < first) return;
-    text.reserve(text.size() + pointLinesRoom(last - first + 1));
+    appendPointLines(text, table.points().subspan(first - 1, last - first + 1));
+}
+
+void appendPointLines(std::string& text, std::span<const PointTable::Point> points)
+{
+    text.reserve(text.size() + pointLinesRoom(points.size()));
     // Lines are formed in a block on the stack and added a block at a time:
     // adding each line by itself would cost more than forming it.
     char block[4096];
     char* end = block;
-    for (std::size_t row = first; row <= last; ++row) {
+    for (const auto& point : points) {
         if (end + kPointLineRoom > std::end(block)) {
             text.append(block, end);
             end = block;
         }
-        const auto& point = table.point(row);
         end = formatCoordinate(point.longitude, end);
         *end++ = ',';
         end = formatCoordinate(point.latitude, end);
@@ -140,10 +169,87 @@ void appendDocumentTail(std::string& text)
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
 {
     std::string document;
-    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersTemplate.size() + nameLine.size() + 160 +
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersSize + nameLine.size() + 160 +
                      pointLinesRoom(last >= first ? last - first + 1 : 0));
     appendDocumentHead(document, nameLine);
     appendPointLines(document, table, first, last);
+    appendDocumentTail(document);
+    return document;
+}
+
+namespace {
+
+// The line style of a document of several tracks: its id, colour and width, in
+// the same lines a track's placemark takes.
+void appendStyle(std::string& text, std::string_view id, std::string_view color, std::string_view width)
+{
+    ((text += "\t<Style id=\"") += id) += "\">\r\n";
+    text += "\t\t<LineStyle>\r\n";
+    ((text += "\t\t\t<color>") += color) += "</color>\r\n";
+    ((text += "\t\t\t<width>") += width) += "</width>\r\n";
+    text += "\t\t</LineStyle>\r\n";
+    text += "\t</Style>\r\n";
+}
+
+// The id of the style of a track with a colour of its own.
+std::string trackStyleId(const DocumentTrack& track)
+{
+    return "lineStyle-" + std::to_string(track.number);
+}
+
+// A document of several tracks: the same head to the name, the line style
+// shared by the tracks without a colour of their own and one for each track
+// with one, then a folder of tracks with a folder for each, which holds the
+// track's placemark, named after the track.
+std::string severalTracksDocument(std::string_view nameLine, std::span<const DocumentTrack> tracks,
+                                  std::string_view color, std::string_view width)
+{
+    std::size_t room = kHeaderTemplate.size() + nameLine.size() + 400;
+    for (const auto& track : tracks) room += 2 * track.name.size() + 400 + pointLinesRoom(track.points.size());
+    std::string text;
+    text.reserve(room);
+    appendNameHead(text, nameLine);
+    text += "</name>\r\n";
+    const bool shared = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return !track.color; });
+    if (shared) appendStyle(text, "lineStyle", color, width);
+    for (const auto& track : tracks)
+        if (track.color) appendStyle(text, trackStyleId(track), *track.color, width);
+    text += "\t<Folder>\r\n";
+    text += "\t\t<name>Tracks</name>\r\n";
+    text += "\t\t<open>1</open>\r\n";
+    for (const auto& track : tracks) {
+        const std::string trackName = documentNameLine(track.name);
+        text += "\t\t<Folder>\r\n";
+        ((text += "\t\t\t<name>") += trackName) += "</name>\r\n";
+        text += "\t\t\t<Placemark>\r\n";
+        ((text += "\t\t\t\t<name>") += trackName) += "</name>\r\n";
+        ((text += "\t\t\t\t<styleUrl>#") += track.color ? trackStyleId(track) : "lineStyle") += "</styleUrl>\r\n";
+        (text += kOpeningLine) += kLineEnd;
+        appendPointLines(text, track.points);
+        text += " </coordinates></LineString>\r\n";
+        text += "\t\t\t</Placemark>\r\n";
+        text += "\t\t</Folder>\r\n";
+    }
+    text += "\t</Folder>\r\n";
+    text += "</Document></kml>\r\n";
+    return text;
+}
+
+}  // namespace
+
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style)
+{
+    const std::string nameLine = documentNameLine(name);
+    const std::string_view color = style.color ? std::string_view(*style.color) : kDefaultColor;
+    const std::string_view width = style.width ? std::string_view(*style.width) : kDefaultWidth;
+    if (tracks.size() != 1) return severalTracksDocument(nameLine, tracks, color, width);
+    // One track is the plain track document, in its own colour if it has one.
+    const auto& track = tracks.front();
+    std::string document;
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersSize + nameLine.size() + 160 +
+                     pointLinesRoom(track.points.size()));
+    appendDocumentHead(document, nameLine, track.color ? std::string_view(*track.color) : color, width);
+    appendPointLines(document, track.points);
     appendDocumentTail(document);
     return document;
 }

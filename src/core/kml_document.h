@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "document_format.h"
 #include "point_table.h"
 #include "whole_file.h"
 
@@ -25,9 +27,14 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
 // rows first … last; the tail after them.
 void appendDocumentHead(std::string& text, std::string_view nameLine);
 void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last);
+void appendPointLines(std::string& text, std::span<const PointTable::Point> points);
 void appendDocumentTail(std::string& text);
 // The room the point lines of `points` rows can take at most.
 std::size_t pointLinesRoom(std::size_t points);
+
+// The KML document of `tracks`, named `name` (any text: it is made a name
+// line here), its lines drawn in `style`: trackDocument's KML.
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style);
 
 // The name line of a document: the chosen name as UTF-8 text with "&", "<"
 // and ">" escaped, and U+FFFD for each byte that is not part of a UTF-8

@@ -1,0 +1,76 @@
+#include "document_format.h"
+
+#include "csv_document.h"
+#include "geojson_document.h"
+#include "gpx_document.h"
+#include "kml_document.h"
+#include "kmz_archive.h"
+#include "path_text.h"
+
+namespace kld2kml {
+namespace {
+
+struct FormatWords {
+    DocumentFormat format;
+    std::string_view name;
+    std::string_view extension;
+};
+
+// Each format's name and extension, in one table.
+constexpr std::array<FormatWords, kDocumentFormats.size()> kFormatWords{{
+    {DocumentFormat::kml, "kml", ".kml"},
+    {DocumentFormat::gpx, "gpx", ".gpx"},
+    {DocumentFormat::geojson, "geojson", ".geojson"},
+    {DocumentFormat::kmz, "kmz", ".kmz"},
+    {DocumentFormat::csv, "csv", ".csv"},
+}};
+
+const FormatWords& wordsOf(DocumentFormat format)
+{
+    for (const auto& words : kFormatWords)
+        if (words.format == format) return words;
+    return kFormatWords.front();
+}
+
+}  // namespace
+
+std::string_view formatName(DocumentFormat format)
+{
+    return wordsOf(format).name;
+}
+
+std::optional<DocumentFormat> formatNamed(std::string_view name)
+{
+    for (const auto& words : kFormatWords)
+        if (words.name == name) return words.format;
+    return std::nullopt;
+}
+
+std::string_view formatExtension(DocumentFormat format)
+{
+    return wordsOf(format).extension;
+}
+
+std::filesystem::path documentFileName(const std::filesystem::path& chosen, DocumentFormat format)
+{
+    const auto extension = formatExtension(format);
+    if (endsWithIgnoringCase(chosen, extension)) return chosen;
+    auto file = chosen;
+    file += std::u8string(extension.begin(), extension.end());
+    return file;
+}
+
+std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                          const LineStyle& style)
+{
+    switch (format) {
+    case DocumentFormat::gpx: return gpxDocument(name, tracks);
+    case DocumentFormat::geojson: return geojsonDocument(name, tracks);
+    case DocumentFormat::kmz: return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
+    case DocumentFormat::csv: return csvDocument(tracks);
+    case DocumentFormat::kml: break;
+    }
+    return kmlTrackDocument(name, tracks, style);
+}
+
+}  // namespace kld2kml

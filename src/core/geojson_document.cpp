@@ -1,0 +1,73 @@
+#include "geojson_document.h"
+
+#include <vector>
+
+#include "json_text.h"
+#include "map_position.h"
+#include "number_text.h"
+#include "track_facts.h"
+
+namespace kld2kml {
+namespace {
+
+void appendNumber(std::string& text, float value)
+{
+    char number[kMaxNumberText];
+    text.append(number, formatNumber(value, number));
+}
+
+// A position as GeoJSON writes it: [longitude, latitude].
+void appendPosition(std::string& text, PointTable::Point point)
+{
+    text += '[';
+    appendNumber(text, point.longitude);
+    text += ", ";
+    appendNumber(text, point.latitude);
+    text += ']';
+}
+
+void appendFeature(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
+{
+    ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(track.name)) += ", ";
+    ((text += "\"track\": ") += std::to_string(track.number)) += ", ";
+    ((text += "\"points\": ") += std::to_string(track.points.size())) += ", ";
+    ((text += "\"length_m\": ") += metresText(trackMetres(track.points))) += "}, ";
+    if (positions.size() == 1) {
+        text += "\"geometry\": {\"type\": \"Point\", \"coordinates\": ";
+        appendPosition(text, positions.front());
+        text += "}}";
+        return;
+    }
+    text += "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        appendPosition(text, positions[i]);
+        text += i + 1 < positions.size() ? ",\r\n" : "\r\n";
+    }
+    text += "]}}";
+}
+
+}  // namespace
+
+std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+{
+    // Every point is placed (or refused) before a byte is written.
+    std::vector<std::vector<PointTable::Point>> positions;
+    positions.reserve(tracks.size());
+    std::size_t room = 100 + name.size();
+    for (const auto& track : tracks) {
+        positions.push_back(mapPositions(track));
+        room += 200 + track.name.size() + positions.back().size() * (8 + 2 * kMaxNumberText);
+    }
+
+    std::string text;
+    text.reserve(room);
+    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", \"features\": [\r\n";
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        appendFeature(text, tracks[t], positions[t]);
+        text += t + 1 < tracks.size() ? ",\r\n" : "\r\n";
+    }
+    text += "]}\r\n";
+    return text;
+}
+
+}  // namespace kld2kml

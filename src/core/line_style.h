@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kld2kml {
+
+// A colour as KML writes it (eight lower-case hex digits: alpha, blue, green,
+// red) from "#RRGGBB" (opaque), "#AARRGGBB" or one of the colour names
+// (red, green, blue, yellow, cyan, magenta, white, black, orange, purple;
+// letter case aside); nullopt for any other text.
+std::optional<std::string> kmlColor(std::string_view text);
+
+// A line width in pixels as KML writes it, from a decimal number above 0 and
+// at most 100 ("6", "2.5"); nullopt for any other text.
+std::optional<std::string> lineWidthText(std::string_view text);
+
+// The colours given to the tracks of one document in turn (KML colour text),
+// a fixed palette of distinct colours that starts again after its last.
+inline constexpr std::size_t kPaletteSize = 8;
+std::string trackPalette(std::size_t index);
+
+}  // namespace kld2kml
