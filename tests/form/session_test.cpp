@@ -339,7 +339,7 @@ struct TypeCase {
     const char* existing;  // a file there before the run (replaced after the question); nullptr: none
     const char* written;   // the file written
     std::string begins;    // what its first bytes are
-    const char* holds;     // a text it holds
+    const char* holds;     // a text it holds: the first track's point, for KMZ its KML entry's name
 };
 
 void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
@@ -386,6 +386,10 @@ TEST_P(SaveType, DecidesTheFormatAndTheExtensionAndIsOfferedAgain)
     EXPECT_EQ(window.save.offered.back(), file(c.typed));
 }
 
+// The first track's one point, kFirstPoint, as each format writes it.
+const char* const kGpxPoint = "<trkpt lat=\"39.825848\" lon=\"116.29139\"/>";
+const char* const kGeoJsonPoint = "[116.29139, 39.825848]";
+const char* const kCsvRow = "\r\n1,1,39.825848,116.29139\r\n";
 const std::string kXml = "<?xml";
 const std::string kZipEntry = std::string("PK\x03\x04", 4);
 const std::string kCsvHeader = "track,point,latitude,longitude\r\n";
@@ -393,16 +397,16 @@ const std::string kCsvHeader = "track,point,latitude,longitude\r\n";
 INSTANTIATE_TEST_SUITE_P(Session, SaveType,
     testing::Values(
         TypeCase{"Kml", 0, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
-        TypeCase{"Gpx", 1, "walk", nullptr, "walk.gpx", kXml, "<gpx version=\"1.1\""},
-        TypeCase{"GeoJson", 2, "walk", nullptr, "walk.geojson", "{", "FeatureCollection"},
+        TypeCase{"Gpx", 1, "walk", nullptr, "walk.gpx", kXml, kGpxPoint},
+        TypeCase{"GeoJson", 2, "walk", nullptr, "walk.geojson", "{", kGeoJsonPoint},
         TypeCase{"Kmz", 3, "walk", nullptr, "walk.kmz", kZipEntry, "doc.kml"},
-        TypeCase{"Csv", 4, "walk", nullptr, "walk.csv", kCsvHeader, ""},
-        TypeCase{"GpxTypedWithItsExtensionInAnyCase", 1, "walk.GPX", nullptr, "walk.GPX", kXml, "<gpx"},
-        TypeCase{"GpxTypedWithTheKmlExtension", 1, "walk.kml", nullptr, "walk.kml.gpx", kXml, "<gpx"},
+        TypeCase{"Csv", 4, "walk", nullptr, "walk.csv", kCsvHeader, kCsvRow},
+        TypeCase{"GpxTypedWithItsExtensionInAnyCase", 1, "walk.GPX", nullptr, "walk.GPX", kXml, kGpxPoint},
+        TypeCase{"GpxTypedWithTheKmlExtension", 1, "walk.kml", nullptr, "walk.kml.gpx", kXml, kGpxPoint},
         TypeCase{"KmlTypedWithTheGpxExtension", 0, "walk.gpx", nullptr, "walk.gpx.kml", kXml, kFirstPointLine},
         TypeCase{"ATypeNotOfferedIsKml", 99, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
-        TypeCase{"ReplacesTheFileOfTheTypeChosen", 1, "day", "day.gpx", "day.gpx", kXml, "<gpx"},
-        TypeCase{"ReplacesTheTypedFileOfItsType", 4, "day.CSV", "day.CSV", "day.CSV", kCsvHeader, ""}),
+        TypeCase{"ReplacesTheFileOfTheTypeChosen", 1, "day", "day.gpx", "day.gpx", kXml, kGpxPoint},
+        TypeCase{"ReplacesTheTypedFileOfItsType", 4, "day.CSV", "day.CSV", "day.CSV", kCsvHeader, kCsvRow}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, AFileOfAnotherTypeIsNoReasonToAsk)

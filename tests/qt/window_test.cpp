@@ -491,7 +491,8 @@ void WindowTest::saveTypeDecidesTheDocumentsFormat()
     QCOMPARE(window.save.offeredFilters, QList<int>({0, 1}));
     QCOMPARE(window.save.offered, QStringList({QString(), window.text("walk")}));
     QVERIFY(!fs::exists(window.path("walk.kml")));
-    QVERIFY(contents(window.path("walk.gpx")).find("<gpx") != std::string::npos);
+    // The first track's point, as GPX writes it.
+    QVERIFY(contents(window.path("walk.gpx")).find("<trkpt lat=\"39.825848\" lon=\"116.29139\"/>") != std::string::npos);
 }
 
 void WindowTest::replaceQuestionGoesToTheQuestionBox()

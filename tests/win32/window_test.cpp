@@ -625,8 +625,10 @@ struct TypeCase {
     const char* typed;    // the name typed
     const char* written;  // the file written
     DWORD offeredNext;    // the filter the next dialog offers
-    const char* holds;    // a text the file holds
+    const char* holds;    // a text the file holds: the first track's point
 };
+
+const char* const kGpxPoint = "<trkpt lat=\"39.825848\" lon=\"116.29139\"/>";
 
 void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -658,9 +660,9 @@ TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
 
 INSTANTIATE_TEST_SUITE_P(Window, SaveType,
     testing::Values(TypeCase{"Kml", 1, "walk", "walk.kml", 1, kFirstPointLine},
-                    TypeCase{"Gpx", 2, "walk", "walk.gpx", 2, "<gpx"},
-                    TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, "<gpx"},
-                    TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5, "track,point,latitude,longitude\r\n"},
+                    TypeCase{"Gpx", 2, "walk", "walk.gpx", 2, kGpxPoint},
+                    TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, kGpxPoint},
+                    TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5, "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
                     TypeCase{"AFilterOfTheUsersOwnIsKml", 0, "walk", "walk.kml", 1, kFirstPointLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
