@@ -343,8 +343,11 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     const auto given = [&](const char* option, std::string& value) {
         return app.count(option) ? std::optional<std::string>(std::move(value)) : std::nullopt;
     };
-    Request request{given("--ns", values.ns), given("--we", values.we), given("--output-dir", values.outputDirectory),
-                    values.quiet};
+    Request request;
+    request.ns = given("--ns", values.ns);
+    request.we = given("--we", values.we);
+    request.outputDirectory = given("--output-dir", values.outputDirectory);
+    request.quiet = values.quiet;
     if (const auto refused = takeDocumentOptions(app, values, request)) return usageError(console, *refused);
     request.inputs = cli::expandWildcards(values.inputs);
     return request;

@@ -5,25 +5,20 @@
 #include "json_text.h"
 #include "map_position.h"
 #include "number_text.h"
+#include "text_lines.h"
 #include "track_facts.h"
 
 namespace kld2kml {
 namespace {
 
-void appendNumber(std::string& text, float value)
-{
-    char number[kMaxNumberText];
-    text.append(number, formatNumber(value, number));
-}
+// The most a position's line takes: the position, a comma and the line end.
+constexpr std::size_t kPositionLineRoom = 8 + 2 * kMaxNumberText;
 
-// A position as GeoJSON writes it: [longitude, latitude].
-void appendPosition(std::string& text, PointTable::Point point)
+// A position as GeoJSON writes it: [longitude, latitude]. Returns the end.
+char* putPosition(char* out, PointTable::Point point)
 {
-    text += '[';
-    appendNumber(text, point.longitude);
-    text += ", ";
-    appendNumber(text, point.latitude);
-    text += ']';
+    out = formatNumber(point.longitude, put(out, "["));
+    return put(formatNumber(point.latitude, put(out, ", ")), "]");
 }
 
 void appendFeature(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
@@ -34,15 +29,15 @@ void appendFeature(std::string& text, const DocumentTrack& track, const std::vec
     ((text += "\"length_m\": ") += metresText(trackMetres(track.points))) += "}, ";
     if (positions.size() == 1) {
         text += "\"geometry\": {\"type\": \"Point\", \"coordinates\": ";
-        appendPosition(text, positions.front());
+        char position[kPositionLineRoom];
+        text.append(position, putPosition(position, positions.front()));
         text += "}}";
         return;
     }
     text += "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        appendPosition(text, positions[i]);
-        text += i + 1 < positions.size() ? ",\r\n" : "\r\n";
-    }
+    appendLines(text, positions.size(), kPositionLineRoom, [&positions](std::size_t i, char* out) {
+        return put(putPosition(out, positions[i]), i + 1 < positions.size() ? ",\r\n" : "\r\n");
+    });
     text += "]}}";
 }
 
@@ -56,7 +51,7 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
     std::size_t room = 100 + name.size();
     for (const auto& track : tracks) {
         positions.push_back(mapPositions(track));
-        room += 200 + track.name.size() + positions.back().size() * (8 + 2 * kMaxNumberText);
+        room += 200 + track.name.size() + positions.back().size() * kPositionLineRoom;
     }
 
     std::string text;

@@ -6,6 +6,7 @@
 #include "kml_document.h"
 #include "map_position.h"
 #include "number_text.h"
+#include "text_lines.h"
 #include "track_facts.h"
 
 namespace kld2kml {
@@ -58,13 +59,11 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
         text += "\t<trk>\r\n";
         ((text += "\t\t<name>") += documentNameLine(tracks[t].name)) += "</name>\r\n";
         text += "\t\t<trkseg>\r\n";
-        for (const auto& point : positions[t]) {
-            text += "\t\t\t<trkpt lat=\"";
-            appendNumber(text, point.latitude);
-            text += "\" lon=\"";
-            appendNumber(text, point.longitude);
-            text += "\"/>\r\n";
-        }
+        const auto& points = positions[t];
+        appendLines(text, points.size(), kPointLineRoom, [&points](std::size_t i, char* out) {
+            out = formatNumber(points[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
+            return put(formatNumber(points[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
+        });
         text += "\t\t</trkseg>\r\n";
         text += "\t</trk>\r\n";
     }

@@ -53,6 +53,7 @@ constexpr std::string_view kWidthToPlacemarkTemplate =
     "<name>Path</name>\r\n"
     "\t\t\t\t\r\n"
     "<styleUrl>#lineStyle</styleUrl>\r\n";
+// The three parts with room for the colour and the width.
 constexpr std::size_t kStyleAndFoldersSize =
     kStyleToColorTemplate.size() + kColorToWidthTemplate.size() + kWidthToPlacemarkTemplate.size() + 16;
 
@@ -179,8 +180,8 @@ std::string kmlDocument(std::string_view nameLine, const PointTable& table, std:
 
 namespace {
 
-// The line style of a document of several tracks: its id, colour and width, in
-// the same lines a track's placemark takes.
+// A line style of a document of several tracks: its id, colour and width,
+// each element on a line of its own.
 void appendStyle(std::string& text, std::string_view id, std::string_view color, std::string_view width)
 {
     ((text += "\t<Style id=\"") += id) += "\">\r\n";

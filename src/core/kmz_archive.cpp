@@ -61,10 +61,12 @@ std::uint32_t crcOf(std::string_view bytes)
 }
 
 // Raw deflate (no zlib wrapper, as ZIP holds it) of `bytes`, added to `out`.
+// At zlib's fastest level: a track's KML is deflated in less than half the
+// time the default level takes, to an archive about a quarter larger.
 void appendDeflated(std::string& out, std::string_view bytes)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::bad_alloc();
     const std::size_t start = out.size();
     // deflateBound is for one call's input; the parts below add a few bytes each.

@@ -1,9 +1,35 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace kld2kml {
+
+namespace {
+
+// A float of 2^24 or more is a whole number, and plain notation writes every
+// one of its digits; the shortest decimal is its shortest digits with zeros
+// after them to the mark.
+char* formatWholeNumber(float value, char* out)
+{
+    char scientific[32];
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* digit = scientific;
+    if (*digit == '-') *out++ = *digit++;
+    const char* const mark = std::find(digit, end, 'e');
+    int exponent = 0;
+    std::from_chars(mark + 1 + (mark[1] == '+'), end, exponent);
+    int written = 0;
+    for (; digit != mark; ++digit) {
+        if (*digit == '.') continue;
+        *out++ = *digit;
+        ++written;
+    }
+    return std::fill_n(out, exponent + 1 - written, '0');
+}
+
+}  // namespace
 
 char* formatNumber(float value, char* out)
 {
@@ -12,6 +38,7 @@ char* formatNumber(float value, char* out)
         *out++ = '0';
         return out;
     }
+    if (std::fabs(value) >= 16777216.0f) return formatWholeNumber(value, out);
     // Plain notation with no precision given is the shortest text that
     // reads back as the value, whatever the locale.
     return std::to_chars(out, out + kMaxNumberText, value, std::chars_format::fixed).ptr;

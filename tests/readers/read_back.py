@@ -169,6 +169,14 @@ class ReadBack(unittest.TestCase):
         for i, (got, want) in enumerate(zip(read, expected)):
             self.assertEqual((f32(got[0]), f32(got[1])), want, f'{what}: point {i + 1}')
 
+    def assertNearPoints(self, read, expected, what):
+        """The same points as gpsbabel gives them back: six decimals of the text it read, which is
+        within half a single-precision step of the value."""
+        self.assertEqual(len(read), len(expected), what)
+        for i, (got, want) in enumerate(zip(read, expected)):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(float(g), w, delta=5.1e-7 + abs(w) * 2.0 ** -24, msg=f'{what}: point {i + 1}')
+
     def test_gpx_read_by_gpxpy_gdal_and_gpsbabel(self):
         for stem, name, points in self.documents():
             gpx_file = stem.with_suffix('.gpx')
@@ -190,12 +198,8 @@ class ReadBack(unittest.TestCase):
             [gdal_track] = ogr(gpx_file, 'tracks')['features']
             self.assertEqual(gdal_track['properties']['name'], name)
 
-            # gpsbabel writes six decimals: the same points to a millionth of a degree.
             rows = gpsbabel('gpx', gpx_file)
-            self.assertEqual(len(rows), len(points))
-            for row, (lon, lat) in zip(rows, points):
-                self.assertAlmostEqual(float(row['Longitude']), lon, delta=1e-6)
-                self.assertAlmostEqual(float(row['Latitude']), lat, delta=1e-6)
+            self.assertNearPoints([(r['Longitude'], r['Latitude']) for r in rows], points, f'gpsbabel {gpx_file}')
 
     def test_geojson_read_by_a_schema_and_gdal(self):
         for stem, name, points in self.documents():
@@ -226,7 +230,7 @@ class ReadBack(unittest.TestCase):
                 self.assertIsNone(archive.testzip())  # every entry's CRC holds
                 self.assertEqual(archive.namelist()[0], 'doc.kml')
                 self.assertEqual(archive.read('doc.kml'), stem.with_suffix('.kml').read_bytes())
-            [read] = ogr(f'/vsizip/{kmz_file}/doc.kml')['features']
+            [read] = ogr(f'/vsizip/{kmz_file}/doc.kml', 'ACTIVE LOG #2')['features']
             self.assertEqual(read['properties']['Name'], 'Path')
             read_coordinates = read['geometry']['coordinates']
             if read['geometry']['type'] == 'Point':
@@ -250,10 +254,7 @@ class ReadBack(unittest.TestCase):
             self.assertSamePoints([f['geometry']['coordinates'] for f in read], points, f'GDAL {csv_file}')
 
             babel = gpsbabel('unicsv', csv_file)
-            self.assertEqual(len(babel), len(points))
-            for row, (lon, lat) in zip(babel, points):
-                self.assertAlmostEqual(float(row['Longitude']), lon, delta=1e-6)
-                self.assertAlmostEqual(float(row['Latitude']), lat, delta=1e-6)
+            self.assertNearPoints([(r['Longitude'], r['Latitude']) for r in babel], points, f'gpsbabel {csv_file}')
 
     def test_one_file_per_input_holds_every_track_document_of_the_input(self):
         for path in self.inputs:
