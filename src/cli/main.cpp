@@ -1,6 +1,7 @@
 // kld2kml-cli: converts KLD track files into KML documents, one per track,
 // printing the same log lines the window shows.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +22,11 @@
 #include "console.h"
 #include "conversion_run.h"
 #include "decimal_separator.h"
+#include "document_format.h"
+#include "file_facts.h"
+#include "json_text.h"
+#include "line_style.h"
+#include "number_text.h"
 #include "failure.h"
 #include "file_names.h"
 #include "file_patterns.h"
@@ -38,7 +44,8 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld [FILE.cld ...]";
+constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+                                   "[--info] [-q] FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
@@ -128,20 +135,28 @@ std::string trackList(const std::vector<std::size_t>& tracks)
 // the log goes to stdout.
 class CommandLineHost final : public RunHost {
 public:
-    CommandLineHost(Console& console, std::string input, fs::path stem, const Corrections& corrections,
-                    char separator, bool quiet)
-        : console_(console), input_(std::move(input)), stem_(std::move(stem)), corrections_(corrections),
-          separator_(separator), quiet_(quiet)
+    CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
+                    const Corrections& corrections, char separator, bool quiet)
+        : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind),
+          corrections_(corrections), separator_(separator), quiet_(quiet)
     {
     }
 
     std::optional<fs::path> chooseTrackFile() override { return textPath(input_); }
-    std::optional<fs::path> chooseDocumentName(std::size_t track) override
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         ++documents_;
-        auto name = stem_;
-        name += "-" + std::to_string(track);
-        return name;
+        auto choice = kind_;
+        choice.name = stem_;
+        choice.name += "-" + std::to_string(track);
+        return choice;
+    }
+    std::optional<DocumentChoice> chooseFileDocumentName() override
+    {
+        ++documents_;
+        auto choice = kind_;
+        choice.name = stem_;
+        return choice;
     }
     void pointsPastEnd(std::size_t track, unsigned missing) override
     {
@@ -173,6 +188,7 @@ private:
     Console& console_;
     std::string input_;
     fs::path stem_;
+    const DocumentChoice& kind_;  // the formats and style of every document; its name aside
     const Corrections& corrections_;
     char separator_;
     bool quiet_;
@@ -187,6 +203,10 @@ struct Request {
     std::optional<std::string> we;
     std::optional<std::string> outputDirectory;
     bool quiet = false;
+    DocumentChoice kind{fs::path()};  // the formats, style and palette of the documents
+    bool oneFile = false;             // all of a file's tracks in one document
+    bool info = false;                // the tracks' facts printed, nothing written
+    bool json = false;                // the facts as JSON
     std::vector<std::string> inputs;  // wildcards expanded
 };
 
@@ -200,6 +220,13 @@ struct OptionValues {
     std::string we;
     std::string outputDirectory;
     bool quiet = false;
+    std::string formats = "kml";
+    bool oneFile = false;
+    std::string color;
+    std::string width;
+    bool palette = false;
+    bool info = false;
+    bool json = false;
     std::vector<std::string> inputs;
 };
 
@@ -215,6 +242,16 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
     app.add_option("-o,--output-dir", values.outputDirectory, "Folder for the documents, made when missing (default: each input file's folder)")
         ->type_name("DIR");
     app.add_flag("-q", values.quiet, "Print no log lines");
+    app.add_option("-f,--format", values.formats,
+                   "Document formats, a comma list of kml, kmz, gpx, geojson and csv (default: kml)")
+        ->type_name("FORMATS");
+    app.add_flag("--one-file", values.oneFile, "All tracks of a file in one document, named after the file");
+    app.add_option("--color", values.color, "KML/KMZ line colour: #RRGGBB, #AARRGGBB or a name such as blue")
+        ->type_name("COLOR");
+    app.add_option("--width", values.width, "KML/KMZ line width in pixels")->type_name("N");
+    app.add_flag("--palette", values.palette, "With --one-file, each track its own colour (KML/KMZ)");
+    app.add_flag("--info", values.info, "Print each track's points, length and bounds; write nothing");
+    app.add_flag("--json", values.json, "With --info, print the facts as JSON");
     app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")->required();
     app.footer("The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
                "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
@@ -227,10 +264,65 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
                "). This copy reads:\n  " + pathText(settings) + "\nkld2kml-cli never writes it.");
 }
 
+// The formats named in a comma list, each once, in the list's order; nullopt
+// when a name is no format.
+std::optional<std::vector<DocumentFormat>> formatList(std::string_view list)
+{
+    std::vector<DocumentFormat> formats;
+    for (std::size_t start = 0;;) {
+        const auto comma = list.find(',', start);
+        const auto format = formatNamed(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (!format) return std::nullopt;
+        if (std::find(formats.begin(), formats.end(), *format) == formats.end()) formats.push_back(*format);
+        if (comma == std::string_view::npos) return formats;
+        start = comma + 1;
+    }
+}
+
+// The options that say how documents are written, checked and taken into the
+// request; what is wrong when one cannot serve. An option that what was asked
+// for would not use is refused, never ignored.
+std::optional<std::string> takeDocumentOptions(const CLI::App& app, const OptionValues& values, Request& request)
+{
+    const auto given = [&](const char* option) { return app.count(option) > 0; };
+    request.info = values.info;
+    request.json = values.json;
+    if (values.json && !values.info) return std::string("--json is only for --info");
+    if (values.info) {
+        for (const char* option : {"--output-dir", "-q", "--format", "--one-file", "--color", "--width", "--palette"})
+            if (given(option)) return std::string(option) + " cannot go with --info, which writes nothing";
+        return std::nullopt;
+    }
+    const auto formats = formatList(values.formats);
+    if (!formats) return "--format: '" + values.formats + "' is not a list of kml, kmz, gpx, geojson and csv";
+    request.kind.formats = *formats;
+    request.oneFile = values.oneFile;
+    const bool drawsLines = std::any_of(formats->begin(), formats->end(), [](DocumentFormat format) {
+        return format == DocumentFormat::kml || format == DocumentFormat::kmz;
+    });
+    for (const char* option : {"--color", "--width", "--palette"})
+        if (given(option) && !drawsLines) return std::string(option) + " is only for the kml and kmz formats";
+    if (given("--color")) {
+        request.kind.style.color = kmlColor(values.color);
+        if (!request.kind.style.color)
+            return "--color: '" + values.color + "' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)";
+    }
+    if (given("--width")) {
+        request.kind.style.width = lineWidthText(values.width);
+        if (!request.kind.style.width) return "--width: '" + values.width + "' is not a line width in pixels";
+    }
+    if (values.palette && !values.oneFile) return std::string("--palette is only for --one-file");
+    if (values.palette && given("--color")) return std::string("--palette and --color cannot go together");
+    request.kind.palette = values.palette;
+    return std::nullopt;
+}
+
 // The program's own name first, then the words the user gave.
 Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
 {
-    CLI::App app{"Converts KLD track files (.cld) into KML documents, one document per track.", "kld2kml-cli"};
+    CLI::App app{"Converts KLD track files (.cld) into KML (or GPX, GeoJSON, KMZ, CSV) documents, one document per\n"
+                 "track.",
+                 "kld2kml-cli"};
     OptionValues values;
     describeOptions(app, values, settings);
     // CLI11 takes the words after the program's name, last first.
@@ -251,8 +343,14 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     const auto given = [&](const char* option, std::string& value) {
         return app.count(option) ? std::optional<std::string>(std::move(value)) : std::nullopt;
     };
-    return Request{given("--ns", values.ns), given("--we", values.we), given("--output-dir", values.outputDirectory),
-                   values.quiet, cli::expandWildcards(values.inputs)};
+    Request request;
+    request.ns = given("--ns", values.ns);
+    request.we = given("--we", values.we);
+    request.outputDirectory = given("--output-dir", values.outputDirectory);
+    request.quiet = values.quiet;
+    if (const auto refused = takeDocumentOptions(app, values, request)) return usageError(console, *refused);
+    request.inputs = cli::expandWildcards(values.inputs);
+    return request;
 }
 
 // Where the documents go: the output folder (normal) if one is given, and
@@ -292,7 +390,8 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
         auto stem = documentStem(textPath(input), plan.directory);
         if (const auto [it, added] = owner.emplace(sameFileKey(stem), input); !added) {
             console.write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
-                                           pathText(stem) + "-N.kml\n");
+                                           pathText(stem) + (request.oneFile ? "" : "-N") +
+                                           std::string(formatExtension(request.kind.formats.front())) + "\n");
             return std::nullopt;
         }
         plan.stems.push_back(std::move(stem));
@@ -349,10 +448,13 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(console, inputs[i], plan.stems[i], corrections, separator, request.quiet);
+        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet);
         std::string failure;
         try {
-            runConversion(host, disk, workers);
+            if (request.oneFile)
+                runConversionToOneDocument(host, disk);
+            else
+                runConversion(host, disk, workers);
         } catch (const std::exception& error) {
             failure = messageOf(error);
         }
@@ -368,6 +470,70 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     return status;
 }
 
+// The facts of one file's tracks as lines: one per track, then the file's total.
+std::string factLines(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+{
+    std::string lines;
+    std::size_t points = 0;
+    double metres = 0;
+    for (const auto& [number, facts] : tracks) {
+        points += facts.points;
+        metres += facts.metres;
+        lines += input + ": track " + std::to_string(number) + ": " + std::to_string(facts.points) +
+                 (facts.points == 1 ? " point, " : " points, ") + metresText(facts.metres) + " m";
+        if (const auto& box = facts.bounds)
+            lines += ", latitude " + numberText(box->minLatitude) + " to " + numberText(box->maxLatitude) +
+                     ", longitude " + numberText(box->minLongitude) + " to " + numberText(box->maxLongitude);
+        lines += '\n';
+    }
+    return lines + input + ": " + std::to_string(tracks.size()) + (tracks.size() == 1 ? " track, " : " tracks, ") +
+           std::to_string(points) + (points == 1 ? " point, " : " points, ") + metresText(metres) + " m in all\n";
+}
+
+// The facts of one file's tracks as a JSON object.
+std::string factObject(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+{
+    std::string object = "{\"file\":" + jsonString(input) + ",\"tracks\":[";
+    std::size_t points = 0;
+    double metres = 0;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto& [number, facts] = tracks[i];
+        points += facts.points;
+        metres += facts.metres;
+        object += (i ? ",{" : "{") + std::string("\"track\":") + std::to_string(number) +
+                  ",\"points\":" + std::to_string(facts.points) + ",\"length_m\":" + metresText(facts.metres);
+        if (const auto& box = facts.bounds)
+            object += ",\"bounds\":{\"min_lat\":" + numberText(box->minLatitude) + ",\"min_lon\":" +
+                      numberText(box->minLongitude) + ",\"max_lat\":" + numberText(box->maxLatitude) +
+                      ",\"max_lon\":" + numberText(box->maxLongitude) + "}";
+        object += "}";
+    }
+    return object + "],\"points\":" + std::to_string(points) + ",\"length_m\":" + metresText(metres) + "}";
+}
+
+// Prints the facts of each file's tracks, writing nothing. A file that cannot
+// be read is reported and the next one follows, as in a conversion.
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator)
+{
+    int status = 0;
+    std::string objects;
+    for (const auto& input : request.inputs) {
+        try {
+            const auto tracks = fileTrackFacts(FileImage::load(textPath(input)), corrections, separator);
+            if (request.json)
+                objects += (objects.empty() ? "" : ",") + factObject(input, tracks);
+            else
+                console.write(Stream::Out, factLines(input, tracks));
+        } catch (const std::exception& error) {
+            console.flush(Stream::Out);
+            console.write(Stream::Err, "kld2kml-cli: " + input + ": " + messageOf(error) + '\n');
+            status = kExitFailure;
+        }
+    }
+    if (request.json) console.write(Stream::Out, "[" + objects + "]\n");
+    return status;
+}
+
 // The program with its arguments as UTF-8, the program's own name first.
 int convertAsAsked(Console& console, const std::vector<std::string>& arguments)
 {
@@ -376,12 +542,15 @@ int convertAsAsked(Console& console, const std::vector<std::string>& arguments)
     const Parsed parsed = parseRequest(console, arguments, settings);
     if (const int* answered = std::get_if<int>(&parsed)) return *answered;
     const Request& request = std::get<Request>(parsed);
-    const auto plan = planDocuments(console, request);
+    // The facts of the tracks need no document names.
+    const auto plan = request.info ? std::optional<DocumentPlan>(DocumentPlan{}) : planDocuments(console, request);
     if (!plan) return kExitUsage;
 
     const char separator = decimalSeparatorOf(userDecimalSeparatorText());
     const Corrections corrections = correctionsAsked(console, request, settings);
     if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+
+    if (request.info) return printFacts(console, request, corrections, separator);
 
     // The output folder is made as the run starts, with its parents.
     if (plan->directory) {

@@ -1,6 +1,11 @@
 #include "conversion_run.h"
 
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "line_style.h"
+#include "path_text.h"
 
 #include "kml_document.h"
 #include "run_steps.h"
@@ -18,10 +23,43 @@ std::string pointCountLine(std::size_t track, unsigned points)
     return std::to_string(track) + "号轨迹点数：" + std::to_string(points);
 }
 
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track,
-                    DocumentWriter& documents)
+std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
+                                                                  std::span<const DocumentTrack> tracks,
+                                                                  DocumentWriter& documents)
 {
-    if (const auto chosen = host.chooseDocumentName(track)) writeTrackDocument(*chosen, table, first, last, documents);
+    std::vector<std::unique_ptr<StagedDocument>> staged;
+    const std::string name = pathText(choice.name);
+    for (const auto format : choice.formats) {
+        auto document = documents.stage(documentFileName(choice.name, format));
+        document->append(trackDocument(format, name, tracks, choice.style));
+        staged.push_back(std::move(document));
+    }
+    return staged;
+}
+
+void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                          DocumentWriter& documents)
+{
+    for (const auto& document : stageChosenDocuments(choice, tracks, documents)) document->commit();
+}
+
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table)
+{
+    return {track, pathText(choice.name), table.points(), std::nullopt};
+}
+
+bool plainKml(const DocumentChoice& choice)
+{
+    return choice.formats.size() == 1 && choice.formats.front() == DocumentFormat::kml && !choice.style.color &&
+           !choice.style.width;
+}
+
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents)
+{
+    const auto choice = host.chooseDocumentName(track);
+    if (!choice) return;
+    const DocumentTrack only = trackOfDocument(*choice, track, table);
+    writeChosenDocuments(*choice, {&only, 1}, documents);
 }
 
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)
@@ -93,8 +131,32 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
     for (const auto& track : opened->tracks) {
         announceTrack(host, track);
         convertTrack(image, track, table, converter, host);
-        ExportTrackKml(host, table, table.rowCount() - track.points, table.rowCount() - 1, track.number, documents);
+        ExportTrackKml(host, table, track.number, documents);
     }
+}
+
+void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
+{
+    const auto opened = openTrackFile(host);
+    if (!opened) return;
+    if (opened->tracks.empty()) return;
+    const auto choice = host.chooseFileDocumentName();
+    // Every track's points are kept until the document is written.
+    std::vector<PointTable> tables(opened->tracks.size());
+    CoordinateConverter converter;
+    for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
+        announceTrack(host, opened->tracks[i]);
+        convertTrack(opened->image, opened->tracks[i], tables[i], converter, host);
+    }
+    if (!choice) return;
+    const std::string name = pathText(choice->name);
+    std::vector<DocumentTrack> tracks;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const std::size_t number = opened->tracks[i].number;
+        tracks.push_back({number, name + "-" + std::to_string(number), tables[i].points(),
+                          choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
+    }
+    writeChosenDocuments(*choice, tracks, documents);
 }
 
 void runConversion(RunHost& host, PointTable& table)

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "correction_text.h"
+#include "document_format.h"
 #include "kml_document.h"
 #include "point_table.h"
 #include "track_file.h"
@@ -13,6 +16,22 @@
 namespace kld2kml {
 
 class TrackWorkers;
+
+// What the user chose for a document: its name, and how it is written. Each
+// format is a file of its own, documentFileName of the name in that format.
+struct DocumentChoice {
+    DocumentChoice(std::filesystem::path chosen) : name(std::move(chosen)) {}
+    DocumentChoice(std::filesystem::path chosen, std::vector<DocumentFormat> kinds, LineStyle lineStyle = {},
+                   bool ownColors = false)
+        : name(std::move(chosen)), formats(std::move(kinds)), style(std::move(lineStyle)), palette(ownColors)
+    {
+    }
+    std::filesystem::path name;
+    std::vector<DocumentFormat> formats{DocumentFormat::kml};
+    LineStyle style;
+    // In a document of several tracks, each track its own colour from the palette.
+    bool palette = false;
+};
 
 // What a conversion run needs from whoever drives it: the window with its
 // dialogs and fields, the command line with its arguments, or a test.
@@ -25,7 +44,11 @@ public:
     virtual FileImage loadTrackFile(const std::filesystem::path& file) { return FileImage::load(file); }
     // Where track number `track` (its slot number) goes; nullopt when the user
     // cancels, and the run goes on with the next track.
-    virtual std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) = 0;
+    virtual std::optional<DocumentChoice> chooseDocumentName(std::size_t track) = 0;
+    // Where the one document of all the file's tracks goes, for a run that
+    // writes one; nullopt when the user cancels. A host that never asks for
+    // such a run has none to give.
+    virtual std::optional<DocumentChoice> chooseFileDocumentName() { return std::nullopt; }
     virtual void clearLog() = 0;
     virtual void appendLog(std::string_view line) = 0;
     // The two correction texts, asked for at every coordinate converted.
@@ -56,5 +79,13 @@ void runConversion(RunHost& host, PointTable& table);
 // after it are let go, so that it fails (or not) as in the plain run: tracks
 // in flight may have filled the disk it needed.
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers);
+
+// A run that writes all the file's non-empty tracks into one document (in
+// each format chosen), named by chooseFileDocumentName, asked for once the
+// file is loaded and found to hold a track. The log is the plain run's; the
+// document is written once every track is converted, and none when the file
+// holds no track. Each
+// track in it is named after the document, "-" and its number.
+void runConversionToOneDocument(RunHost& host, DocumentWriter& documents);
 
 }  // namespace kld2kml

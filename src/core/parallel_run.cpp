@@ -195,15 +195,18 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
 // the host declined), and the corrections it is made with.
 struct TrackOrder {
     const TrackSlot* track;
-    std::optional<DocumentPlace> place;
+    std::optional<DocumentChoice> choice;
     Corrections corrections;
     char separator;
 };
 
-// What a job made of its tracks' orders: a staged document for each (none
-// for a declined one) up to the first that failed, and that failure.
+// A track's documents, staged: one per format chosen, none for a declined track.
+using StagedDocuments = std::vector<std::unique_ptr<StagedDocument>>;
+
+// What a job made of its tracks' orders: the staged documents of each up to
+// the first that failed, and that failure.
 struct Made {
-    std::vector<std::unique_ptr<StagedDocument>> documents;
+    std::vector<StagedDocuments> documents;
     std::exception_ptr failure;
 };
 
@@ -244,6 +247,15 @@ void letGo(std::deque<Batch>& handed)
 constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
 constexpr std::size_t kBatchTracks = 32;
 
+// Any other choice: the track converted whole, then each of its documents formed and staged.
+StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, DocumentWriter& documents)
+{
+    PointTable table;
+    convertTrack(image, *order.track, table, order.corrections, order.separator);
+    const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
+    return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+}
+
 // Makes a batch's documents on a worker, up to the first track that fails.
 Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
                const std::vector<TrackOrder>& orders)
@@ -251,15 +263,19 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
     Made made;
     try {
         for (const auto& order : orders) {
-            if (order.place) {
-                made.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
-                                                      *order.track, *order.place, documents, workers));
-                continue;
+            if (!order.choice) {
+                // A declined track is still converted, and corrections that
+                // fail, fail there; only its document is not made.
+                trackCorrections(order.corrections, order.separator);
+                made.documents.emplace_back();
+            } else if (plainKml(*order.choice)) {
+                StagedDocuments staged;
+                staged.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                                              *order.track, documentPlace(order.choice->name), documents, workers));
+                made.documents.push_back(std::move(staged));
+            } else {
+                made.documents.push_back(stageWhole(order, image, documents));
             }
-            // A declined track is still converted, and corrections that
-            // fail, fail there; only its document is not made.
-            trackCorrections(order.corrections, order.separator);
-            made.documents.push_back(nullptr);
         }
     } catch (...) {
         made.failure = std::current_exception();
@@ -311,7 +327,7 @@ private:
                (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
             const TrackSlot& track = tracks_[next_++];
             TrackOrder order{&track, std::nullopt, {}, 0};
-            if (const auto chosen = host_.chooseDocumentName(track.number)) order.place = documentPlace(*chosen);
+            order.choice = host_.chooseDocumentName(track.number);
             order.corrections = host_.corrections();
             order.separator = host_.decimalSeparator();
             batch.points += track.points;
@@ -333,7 +349,7 @@ private:
         Made& made = batch.result();
         try {
             if (at >= made.documents.size()) std::rethrow_exception(made.failure);
-            if (made.documents[at]) made.documents[at]->commit();
+            for (const auto& document : made.documents[at]) document->commit();
         } catch (...) {
             makeAgainAlone(current, batch.orders[at]);
             return;
@@ -355,7 +371,9 @@ private:
         const TrackSlot& track = tracks_[current];
         PointTable table;
         convertTrack(image_, track, table, order.corrections, order.separator);
-        if (order.place) documents_.write(order.place->file, kmlDocument(order.place->nameLine, table, 1, track.points));
+        if (!order.choice) return;
+        const DocumentTrack only = trackOfDocument(*order.choice, track.number, table);
+        writeChosenDocuments(*order.choice, {&only, 1}, documents_);
     }
 
     RunHost& host_;

@@ -4,13 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion_run.h"
 #include "coordinate.h"
+#include "document_format.h"
 #include "kml_document.h"
 #include "point_table.h"
 #include "track_file.h"
@@ -79,9 +82,22 @@ TrackCorrections trackCorrections(const Corrections& corrections, char separator
 void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
                   char separator);
 
-// Writes the document of table rows first … last for track number `track`,
-// asking the host for its name; nothing is written when the user cancels.
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t first, std::size_t last, std::size_t track,
-                    DocumentWriter& documents);
+// The documents of a choice for `tracks`, one per format, staged and written
+// in the choice's order but not yet committed.
+std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
+                                                                  std::span<const DocumentTrack> tracks,
+                                                                  DocumentWriter& documents);
+// The same, each committed in turn.
+void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                          DocumentWriter& documents);
+// The one track a track's own document holds: named as the document, with the table's points.
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
+// Whether the choice is one KML document in the document's own style, which
+// a run may form piece by piece.
+bool plainKml(const DocumentChoice& choice);
+
+// Writes the documents of the table's track, number `track`, asking the host
+// for their name; nothing is written when the user cancels.
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents);
 
 }  // namespace kld2kml

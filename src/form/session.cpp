@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "failure.h"
-#include "kml_document.h"
+#include "document_format.h"
 #include "settings.h"
 #include "whole_file.h"
 
@@ -169,12 +169,16 @@ std::optional<fs::path> Session::chooseTrackFile()
     return chosen;
 }
 
-std::optional<fs::path> Session::chooseDocumentName(std::size_t)
+std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
 {
-    while (auto chosen = seams_.saveDialog(sd.filter, sd.fileName)) {
-        sd.fileName = *chosen;
-        const fs::path file = documentFileName(*chosen);
-        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file))) return chosen;
+    while (auto chosen = seams_.saveDialog(kDocumentFilters, sd.type, sd.fileName)) {
+        sd.fileName = chosen->name;
+        // A type the dialog did not offer stands for the first.
+        sd.type = chosen->type < kDocumentFormats.size() ? chosen->type : 0;
+        const DocumentFormat format = kDocumentFormats[sd.type];
+        const fs::path file = documentFileName(chosen->name, format);
+        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file)))
+            return DocumentChoice(std::move(chosen->name), {format});
     }
     return std::nullopt;
 }

@@ -79,6 +79,11 @@ private:
         FileFilter filter;
         std::filesystem::path fileName;
     };
+    // The save dialog keeps the last chosen name and file type, and offers both again.
+    struct KeptSaveDialog {
+        std::size_t type = 0;  // an index into kDocumentFilters: KML until another is chosen
+        std::filesystem::path fileName;
+    };
 
     // The one place where failures are caught: runs `event`, shows any
     // failure in an error box, and tells whether the event ran to its end.
@@ -95,7 +100,7 @@ private:
 
     // RunHost
     std::optional<std::filesystem::path> chooseTrackFile() override;
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override;
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override;
     void clearLog() override;
     void appendLog(std::string_view line) override;
     const Corrections& corrections() override;
@@ -108,7 +113,7 @@ private:
 
     PointTable st;
     KeptDialog od{kTrackFileFilter, {}};
-    KeptDialog sd{kDocumentFilter, {}};
+    KeptSaveDialog sd;
 
     char decimalSeparator_ = '.';
     Corrections corrections_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,12 @@ enum class Field { NS, WE };
 struct FileFilter {
     std::string_view name;     // e.g. "KLD files (*.cld)"
     std::string_view pattern;  // e.g. "*.cld"
+};
+
+// What the save dialog gives: the name as typed and the file type chosen.
+struct SaveChoice {
+    std::filesystem::path name;  // the chosen full path, no extension added
+    std::size_t type;            // the index of the chosen type among those offered
 };
 
 // The window's controls as the form layer reads and writes them.
@@ -44,8 +52,11 @@ public:
     virtual ~Seams() = default;
     // The open dialog with `filter`, offering `offered` (empty: no name): the chosen full path, which need not exist; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> openDialog(const FileFilter& filter, const std::filesystem::path& offered) = 0;
-    // The save dialog with `filter`, offering `offered`: the chosen full path as typed, no extension added and no question of its own; nullopt when cancelled.
-    virtual std::optional<std::filesystem::path> saveDialog(const FileFilter& filter, const std::filesystem::path& offered) = 0;
+    // The save dialog with the file types `types`, offering the type `offeredType` (an index into them)
+    // and the name `offered` (empty: no name): the chosen full path as typed, no extension added and no
+    // question of its own, and the type chosen; nullopt when cancelled.
+    virtual std::optional<SaveChoice> saveDialog(std::span<const FileFilter> types, std::size_t offeredType,
+                                                 const std::filesystem::path& offered) = 0;
     // An error box captioned `caption`: stop icon, one OK, over the window (centred on the screen while the window is not shown).
     virtual void showError(std::string_view caption, std::string_view text) = 0;
     // The credits box captioned `caption`: no icon, one OK, centred on the screen.

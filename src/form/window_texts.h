@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "decimal_separator.h"
+#include "document_format.h"
 #include "view.h"
 
 namespace kld2kml::form {
@@ -23,7 +26,28 @@ inline constexpr std::string_view kButton1Caption = "打开KLD轨迹文件";
 inline constexpr std::string_view kInitialFieldText = "0";
 
 inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
-inline constexpr FileFilter kDocumentFilter{"google earth files (*.kml)", "*.kml"};
+
+// The save dialog's file type of a document format; its pattern is the
+// format's extension after "*".
+constexpr FileFilter documentFilter(DocumentFormat format)
+{
+    switch (format) {
+    case DocumentFormat::kml: return {"google earth files (*.kml)", "*.kml"};
+    case DocumentFormat::gpx: return {"GPX files (*.gpx)", "*.gpx"};
+    case DocumentFormat::geojson: return {"GeoJSON files (*.geojson)", "*.geojson"};
+    case DocumentFormat::kmz: return {"KMZ files (*.kmz)", "*.kmz"};
+    case DocumentFormat::csv: return {"CSV files (*.csv)", "*.csv"};
+    }
+    return {};
+}
+
+// The save dialog's file types, one per document format in the formats'
+// order: the i-th type writes kDocumentFormats[i], the first the default.
+inline constexpr auto kDocumentFilters = [] {
+    std::array<FileFilter, kDocumentFormats.size()> filters{};
+    for (std::size_t i = 0; i < filters.size(); ++i) filters[i] = documentFilter(kDocumentFormats[i]);
+    return filters;
+}();
 
 // The caption of the window's message boxes: the executable's file name up to
 // its first ".", every letter after the first in lower case.

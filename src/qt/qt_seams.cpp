@@ -1,5 +1,8 @@
 #include "qt_seams.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -8,33 +11,38 @@
 
 namespace {
 
-std::optional<QString> runFileDialog(QFileDialog& dialog, const QString& filter, const QString& offered)
+std::optional<FileDialog::Choice> runFileDialog(QFileDialog& dialog, const QStringList& filters, int offeredFilter,
+                                                const QString& offered)
 {
-    dialog.setNameFilter(filter);
+    dialog.setNameFilters(filters);
+    if (offeredFilter >= 0 && offeredFilter < filters.size()) dialog.selectNameFilter(filters[offeredFilter]);
     if (!offered.isEmpty()) dialog.selectFile(offered);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const auto files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    return files.front();
+    // A filter the list does not hold (none chosen) stands for the first.
+    return FileDialog::Choice{files.front(), static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 }  // namespace
 
-std::optional<QString> QtOpenDialog::execute(QWidget* owner, const QString& filter, const QString& offered)
+std::optional<FileDialog::Choice> QtOpenDialog::execute(QWidget* owner, const QStringList& filters, int offeredFilter,
+                                                        const QString& offered)
 {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    return runFileDialog(dialog, filter, offered);
+    return runFileDialog(dialog, filters, offeredFilter, offered);
 }
 
-std::optional<QString> QtSaveDialog::execute(QWidget* owner, const QString& filter, const QString& offered)
+std::optional<FileDialog::Choice> QtSaveDialog::execute(QWidget* owner, const QStringList& filters, int offeredFilter,
+                                                        const QString& offered)
 {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    return runFileDialog(dialog, filter, offered);
+    return runFileDialog(dialog, filters, offeredFilter, offered);
 }
 
 void QtMessageBoxes::show(QWidget* owner, Kind kind, const QString& caption, const QString& text)
@@ -65,14 +73,16 @@ std::filesystem::path qtPath(const QString& text)
 
 namespace {
 
-std::optional<std::filesystem::path> runDialog(FileDialog& dialog, QWidget& owner,
-                                               const kld2kml::form::FileFilter& filter,
-                                               const std::filesystem::path& offered)
+std::optional<kld2kml::form::SaveChoice> runDialog(FileDialog& dialog, QWidget& owner,
+                                                   std::span<const kld2kml::form::FileFilter> types,
+                                                   std::size_t offeredType, const std::filesystem::path& offered)
 {
+    QStringList filters;
+    for (const auto& type : types) filters << qtText(type.name);
     const QString offeredText = offered.empty() ? QString() : QDir::toNativeSeparators(qtText(kld2kml::pathText(offered)));
-    const auto chosen = dialog.execute(&owner, qtText(filter.name), offeredText);
+    const auto chosen = dialog.execute(&owner, filters, static_cast<int>(offeredType), offeredText);
     if (!chosen) return std::nullopt;
-    return qtPath(*chosen);
+    return kld2kml::form::SaveChoice{qtPath(chosen->file), static_cast<std::size_t>(std::max(0, chosen->filter))};
 }
 
 }  // namespace
@@ -80,13 +90,16 @@ std::optional<std::filesystem::path> runDialog(FileDialog& dialog, QWidget& owne
 std::optional<std::filesystem::path> TFormSeams::openDialog(const kld2kml::form::FileFilter& filter,
                                                             const std::filesystem::path& offered)
 {
-    return runDialog(openDialog_, owner_, filter, offered);
+    auto chosen = runDialog(openDialog_, owner_, {&filter, 1}, 0, offered);
+    if (!chosen) return std::nullopt;
+    return std::move(chosen->name);
 }
 
-std::optional<std::filesystem::path> TFormSeams::saveDialog(const kld2kml::form::FileFilter& filter,
-                                                            const std::filesystem::path& offered)
+std::optional<kld2kml::form::SaveChoice> TFormSeams::saveDialog(std::span<const kld2kml::form::FileFilter> types,
+                                                                std::size_t offeredType,
+                                                                const std::filesystem::path& offered)
 {
-    return runDialog(saveDialog_, owner_, filter, offered);
+    return runDialog(saveDialog_, owner_, types, offeredType, offered);
 }
 
 void TFormSeams::showError(std::string_view caption, std::string_view text)

@@ -8,14 +8,16 @@
 // The open dialog: the chosen name need not exist.
 class QtOpenDialog final : public FileDialog {
 public:
-    std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) override;
+    std::optional<Choice> execute(QWidget* owner, const QStringList& filters, int offeredFilter,
+                                  const QString& offered) override;
 };
 
 // The save dialog: no default extension and no question of its own before a
 // file is replaced; the session asks about the file it will really write.
 class QtSaveDialog final : public FileDialog {
 public:
-    std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) override;
+    std::optional<Choice> execute(QWidget* owner, const QStringList& filters, int offeredFilter,
+                                  const QString& offered) override;
 };
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -34,8 +36,9 @@ public:
     }
     std::optional<std::filesystem::path> openDialog(const kld2kml::form::FileFilter& filter,
                                                     const std::filesystem::path& offered) override;
-    std::optional<std::filesystem::path> saveDialog(const kld2kml::form::FileFilter& filter,
-                                                    const std::filesystem::path& offered) override;
+    std::optional<kld2kml::form::SaveChoice> saveDialog(std::span<const kld2kml::form::FileFilter> types,
+                                                        std::size_t offeredType,
+                                                        const std::filesystem::path& offered) override;
     void showError(std::string_view caption, std::string_view text) override;
     void showCredits(std::string_view caption, std::string_view text) override;
     bool ask(std::string_view caption, std::string_view text) override;

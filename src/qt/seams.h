@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,11 +14,18 @@ class QWidget;
 // A modal file dialog.
 class FileDialog {
 public:
+    // What the user chose: the full path, and the name filter chosen with it.
+    struct Choice {
+        QString file;
+        int filter;  // its index among the filters shown
+    };
     virtual ~FileDialog() = default;
-    // Shows the dialog over `owner` with the name filter `filter` (e.g.
-    // "KLD files (*.cld)"), offering `offered` as the file name. Gives the
-    // chosen full path, or nullopt when the user cancels.
-    virtual std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) = 0;
+    // Shows the dialog over `owner` with the name filters `filters` (e.g.
+    // "KLD files (*.cld)"), the one at `offeredFilter` chosen, offering
+    // `offered` as the file name. Gives the chosen full path and filter, or
+    // nullopt when the user cancels.
+    virtual std::optional<Choice> execute(QWidget* owner, const QStringList& filters, int offeredFilter,
+                                          const QString& offered) = 0;
 };
 
 // The modal message boxes.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "failure.h"
 #include "text.h"
@@ -49,22 +50,29 @@ std::string dialogErrorText(DWORD error)
 
 std::optional<fs::path> TFormSeams::openDialog(const kld2kml::form::FileFilter& filter, const fs::path& offered)
 {
-    return fileDialog(Kind::Open, filter, offered);
+    auto chosen = fileDialog(Kind::Open, {&filter, 1}, 0, offered);
+    if (!chosen) return std::nullopt;
+    return std::move(chosen->name);
 }
 
-std::optional<fs::path> TFormSeams::saveDialog(const kld2kml::form::FileFilter& filter, const fs::path& offered)
+std::optional<kld2kml::form::SaveChoice> TFormSeams::saveDialog(std::span<const kld2kml::form::FileFilter> types,
+                                                                std::size_t offeredType, const fs::path& offered)
 {
-    return fileDialog(Kind::Save, filter, offered);
+    return fileDialog(Kind::Save, types, offeredType, offered);
 }
 
-std::optional<fs::path> TFormSeams::fileDialog(Kind kind, const kld2kml::form::FileFilter& filter,
-                                               const fs::path& offered)
+std::optional<kld2kml::form::SaveChoice> TFormSeams::fileDialog(Kind kind,
+                                                                std::span<const kld2kml::form::FileFilter> types,
+                                                                std::size_t offeredType, const fs::path& offered)
 {
-    // "name\0pattern\0", and the string's own terminator ends the list.
-    std::wstring filterText = wide(filter.name);
-    filterText += L'\0';
-    filterText += wide(filter.pattern);
-    filterText += L'\0';
+    // "name\0pattern\0" for each filter, and the string's own terminator ends the list.
+    std::wstring filterText;
+    for (const auto& type : types) {
+        filterText += wide(type.name);
+        filterText += L'\0';
+        filterText += wide(type.pattern);
+        filterText += L'\0';
+    }
 
     std::wstring name(kPathCapacity, L'\0');
     const std::wstring& offeredName = offered.native();
@@ -74,9 +82,11 @@ std::optional<fs::path> TFormSeams::fileDialog(Kind kind, const kld2kml::form::F
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner_;
     dialog.lpstrFilter = filterText.c_str();
-    dialog.nFilterIndex = 1;
+    // The filters count from 1.
+    dialog.nFilterIndex = offeredType < types.size() ? static_cast<DWORD>(offeredType + 1) : 1;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
+    // No extension of the dialog's own: the session appends the chosen type's.
     dialog.lpstrDefExt = nullptr;
     dialog.Flags = kind == Kind::Open ? kOpenOptions : kSaveOptions;
     const BOOL chosen = kind == Kind::Open ? system_.openFileName(dialog) : system_.saveFileName(dialog);
@@ -88,7 +98,9 @@ std::optional<fs::path> TFormSeams::fileDialog(Kind kind, const kld2kml::form::F
     }
     name.resize(std::wcslen(name.c_str()));
     if (name.empty()) return std::nullopt;
-    return fs::path(name);
+    // 0 names a filter of the user's own, which this dialog does not keep: the first stands for it.
+    const std::size_t chosenType = dialog.nFilterIndex >= 1 && dialog.nFilterIndex <= types.size() ? dialog.nFilterIndex - 1 : 0;
+    return kld2kml::form::SaveChoice{fs::path(name), chosenType};
 }
 
 HWND TFormSeams::shownOwner() const

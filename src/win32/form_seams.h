@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <windows.h>
@@ -20,8 +22,9 @@ public:
 
     std::optional<std::filesystem::path> openDialog(const kld2kml::form::FileFilter& filter,
                                                     const std::filesystem::path& offered) override;
-    std::optional<std::filesystem::path> saveDialog(const kld2kml::form::FileFilter& filter,
-                                                    const std::filesystem::path& offered) override;
+    std::optional<kld2kml::form::SaveChoice> saveDialog(std::span<const kld2kml::form::FileFilter> types,
+                                                        std::size_t offeredType,
+                                                        const std::filesystem::path& offered) override;
     void showError(std::string_view caption, std::string_view text) override;
     void showCredits(std::string_view caption, std::string_view text) override;
     bool ask(std::string_view caption, std::string_view text) override;
@@ -36,8 +39,10 @@ public:
 
 private:
     enum class Kind { Open, Save };
-    std::optional<std::filesystem::path> fileDialog(Kind kind, const kld2kml::form::FileFilter& filter,
-                                                    const std::filesystem::path& offered);
+    // The dialog with the filters `types`, the one at `offeredType` chosen:
+    // the name chosen and the index of the filter chosen with it.
+    std::optional<kld2kml::form::SaveChoice> fileDialog(Kind kind, std::span<const kld2kml::form::FileFilter> types,
+                                                        std::size_t offeredType, const std::filesystem::path& offered);
     int messageBox(HWND owner, std::string_view caption, std::string_view text, UINT type);
     // The owner of a box shown over the window: the window while it is shown,
     // else none, and the box is centred on the screen.

@@ -32,6 +32,10 @@ using testing::HasSubstr;
 
 using Result = test::ProgramOutcome;
 
+// The one usage line a usage error shows.
+const std::string kUsageLine = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--info] "
+                               "[-q] FILE.cld [FILE.cld ...]\n";
+
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
 {
@@ -367,8 +371,7 @@ TEST_F(CommandLine, UsageHelpAndVersion)
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         // What is wrong, the one usage line and where to learn more; not the whole help.
-        EXPECT_THAT(result.err, testing::EndsWith("\nUsage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld "
-                                                  "[FILE.cld ...]\nTry 'kld2kml-cli --help' for more information.\n"));
+        EXPECT_THAT(result.err, testing::EndsWith("\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n"));
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
     }
     const auto help = run({"--help"});
@@ -546,8 +549,7 @@ TEST_F(CommandLine, AWordThatLooksLikeAnOptionIsNamedAsAnUnknownOneWithTheHint)
         EXPECT_EQ(result.status, 2) << unknown;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "kld2kml-cli: unknown option " + unknown + " (put -- before file names that begin with -)\n"
-                              "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-q] FILE.cld [FILE.cld ...]\n"
-                              "Try 'kld2kml-cli --help' for more information.\n");
+                              + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
     }
     EXPECT_THAT(folder.names(), ElementsAre("-q.cld", "a.cld", "bin"));
     // Values of options may begin with "-"; after "--" every word is a file name.
@@ -650,6 +652,87 @@ TEST_P(StandardOutput, ThatFailsFailsTheRunOnceAllIsDone)
     const auto quiet = runWith({"-q", "-o", ".", "two.cld"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
+}
+
+TEST_F(CommandLine, WritesEveryFormatAskedForEachInAFileOfItsOwn)
+{
+    twoTrackExample("walk.cld");
+    ASSERT_EQ(run({"-q", "walk.cld"}).status, 0);
+    const std::string plain = contentsOf(folder / "walk-1.kml");
+    fs::remove(folder / "walk-1.kml");
+    // Each format once, whatever the list repeats; KML as the default run writes it.
+    const auto result = run({"-q", "-f", "csv,kml,gpx,geojson,kmz,csv", "walk.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "walk-1.csv", "walk-1.geojson", "walk-1.gpx", "walk-1.kml",
+                                            "walk-1.kmz", "walk.cld"));
+    EXPECT_EQ(contentsOf(folder / "walk-1.kml"), plain);
+    const std::pair<const char*, std::string> starts[] = {
+        {"walk-1.csv", "track,point,latitude,longitude\r\n1,1,"},
+        {"walk-1.gpx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"walk-1.geojson", "{"},
+        {"walk-1.kmz", std::string("PK\x03\x04", 4)},
+    };
+    for (const auto& [name, start] : starts) EXPECT_THAT(contentsOf(folder / name), testing::StartsWith(start)) << name;
+}
+
+TEST_F(CommandLine, OneFileHoldsEveryTrackOfAnInputNamedAfterIt)
+{
+    TrackFileBuilder(3).slot({{1, 1}}).slot({}).slot({{2, 2}, {3, 3}}).writeTo(folder / "day.cld");
+    const auto result = run({"--one-file", "-f", "kml,csv", "day.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    // The log is the one of a run of documents per track.
+    EXPECT_EQ(result.out, "轨迹个数：3\n1号轨迹点数：1\n3号轨迹点数：2\n");
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "day.cld", "day.csv", "day.kml"));
+    const std::string kml = contentsOf(folder / "day.kml");
+    EXPECT_EQ(test::occurrences(kml, "<Placemark>"), 2u);
+    EXPECT_THAT(kml, HasSubstr(text(folder / "day-3")));
+    const std::string csv = contentsOf(folder / "day.csv");
+    EXPECT_EQ(test::occurrences(csv, "\r\n1,"), 1u);
+    EXPECT_EQ(test::occurrences(csv, "\r\n3,"), 2u);
+    // A file without tracks writes no document and is said to hold none.
+    TrackFileBuilder(1).slot({}).writeTo(folder / "none.cld");
+    const auto none = run({"-q", "--one-file", "none.cld"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.err, "kld2kml-cli: warning: none.cld: the file holds no track\n");
+    EXPECT_FALSE(fs::exists(folder / "none.kml"));
+}
+
+TEST_F(CommandLine, KmlLinesTakeTheColourAndWidthAsked)
+{
+    twoTrackExample("walk.cld");
+    ASSERT_EQ(run({"-q", "--color", "#0000FF", "--width", "2", "walk.cld"}).status, 0);
+    const std::string kml = contentsOf(folder / "walk-1.kml");
+    EXPECT_THAT(kml, HasSubstr("<color>ffff0000</color>"));
+    EXPECT_THAT(kml, HasSubstr("<width>2</width>"));
+    EXPECT_THAT(pointLines(folder / "walk-1.kml"), ElementsAre(kFirstPointLine, kZeroPointLine));
+}
+
+TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
+{
+    twoTrackExample("a.cld");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-f", "gpx,txt", "a.cld"}, "--format: 'gpx,txt' is not a list of kml, kmz, gpx, geojson and csv"},
+        {{"-f", "", "a.cld"}, "--format: '' is not a list of kml, kmz, gpx, geojson and csv"},
+        {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson and csv"},
+        {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml and kmz formats"},
+        {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
+        {{"--color", "teal-ish", "a.cld"}, "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
+        {{"--width", "0", "a.cld"}, "--width: '0' is not a line width in pixels"},
+        {{"--palette", "a.cld"}, "--palette is only for --one-file"},
+        {{"--one-file", "--palette", "--color", "red", "a.cld"}, "--palette and --color cannot go together"},
+        {{"--json", "a.cld"}, "--json is only for --info"},
+        {{"--info", "-o", "out", "a.cld"}, "--output-dir cannot go with --info, which writes nothing"},
+        {{"--info", "-f", "gpx", "a.cld"}, "--format cannot go with --info, which writes nothing"},
+        {{"--info", "--one-file", "a.cld"}, "--one-file cannot go with --info, which writes nothing"},
+    };
+    for (const auto& [words, err] : cases) {
+        const auto result = run(words);
+        EXPECT_EQ(result.status, 2) << err;
+        EXPECT_EQ(result.err, "kld2kml-cli: " + err + "\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_THAT(folder.names(), ElementsAre("a.cld", "bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, StandardOutput, testing::Values(Output::Unwritable, Output::Closed),

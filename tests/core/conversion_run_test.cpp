@@ -37,7 +37,7 @@ public:
     char separator = '.';
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         tracksAskedFor.push_back(track);
         if (documentNames.empty()) return std::nullopt;
@@ -277,10 +277,10 @@ public:
         EXPECT_TRUE(in) << "reading " << file;
         return FileImage(std::move(bytes));
     }
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         if (track == declined) return std::nullopt;  // the run goes on
-        return "/out/track-" + std::to_string(track);
+        return std::filesystem::path("/out/track-" + std::to_string(track));
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }

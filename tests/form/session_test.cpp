@@ -7,8 +7,9 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <new>
+#include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,19 +41,32 @@ class ScriptedWindow final : public View, public Seams {
 public:
     struct Dialog {
         std::deque<std::optional<fs::path>> answers;
-        std::vector<std::string> filters;
+        // The type chosen with each answer, in turn; when none is left, the type offered.
+        std::deque<std::size_t> typeAnswers;
+        std::vector<std::string> filters;             // the type offered, by its name, each time shown
+        std::vector<std::size_t> offeredTypes;        // its index, each time shown
+        std::vector<std::vector<std::string>> types;  // the names of all the types, each time shown
         std::vector<fs::path> offered;
         std::function<void()> whenShown;  // runs before the dialog answers
 
-        std::optional<fs::path> show(const FileFilter& filter, const fs::path& name)
+        std::optional<SaveChoice> show(std::span<const FileFilter> shown, std::size_t offeredType, const fs::path& name)
         {
-            filters.emplace_back(filter.name);
+            filters.emplace_back(shown[offeredType].name);
+            offeredTypes.push_back(offeredType);
+            types.emplace_back();
+            for (const FileFilter& type : shown) types.back().emplace_back(type.name);
             offered.push_back(name);
             if (whenShown) whenShown();
             if (answers.empty()) return std::nullopt;
             auto answer = answers.front();
             answers.pop_front();
-            return answer;
+            std::size_t type = offeredType;
+            if (!typeAnswers.empty()) {
+                type = typeAnswers.front();
+                typeAnswers.pop_front();
+            }
+            if (!answer) return std::nullopt;
+            return SaveChoice{*answer, type};
         }
     };
     struct Box {
@@ -72,11 +86,14 @@ public:
     {
         if (openFails) throw std::logic_error("the dialog broke");
         if (openRunsOutOfMemory) throw std::bad_alloc();
-        return open.show(filter, offered);
+        const auto chosen = open.show({&filter, 1}, 0, offered);
+        if (!chosen) return std::nullopt;
+        return chosen->name;
     }
-    std::optional<fs::path> saveDialog(const FileFilter& filter, const fs::path& offered) override
+    std::optional<SaveChoice> saveDialog(std::span<const FileFilter> types, std::size_t offeredType,
+                                         const fs::path& offered) override
     {
-        return save.show(filter, offered);
+        return save.show(types, offeredType, offered);
     }
     void showError(std::string_view caption, std::string_view text) override
     {
@@ -313,6 +330,115 @@ INSTANTIATE_TEST_SUITE_P(Session, Replace,
         ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
         ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file type chosen in the save dialog → the file written, in that format.
+struct TypeCase {
+    const char* name;
+    std::size_t type;      // the type chosen, an index into the types offered
+    const char* typed;     // the name typed
+    const char* existing;  // a file there before the run (replaced after the question); nullptr: none
+    const char* written;   // the file written
+    std::string begins;    // what its first bytes are
+    const char* holds;     // a text it holds: the first track's point, for KMZ its KML entry's name
+};
+
+void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveType : public SessionTest, public testing::WithParamInterface<TypeCase> {};
+
+TEST_P(SaveType, DecidesTheFormatAndTheExtensionAndIsOfferedAgain)
+{
+    using namespace std::string_literals;
+    const TypeCase& c = GetParam();
+    create();
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
+    if (c.existing) test::writeFile(file(c.existing), "an older file");
+    window.save.answers = {file(c.typed)};
+    window.save.typeAnswers = {c.type};
+    window.answers = {true};
+    convert(file("two.cld"));
+
+    EXPECT_TRUE(window.boxes.empty());
+    std::vector<std::string> asked;
+    if (c.existing) asked.push_back(std::string(kTitle) + "|" + pathText(file(c.written)) + " already exists. Replace it?");
+    EXPECT_EQ(window.questions, asked);
+
+    std::vector<std::string> names = {c.written, "program", "two.cld"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.names(), names);
+    const std::string document = contentsOf(file(c.written));
+    EXPECT_EQ(document.substr(0, c.begins.size()), c.begins);
+    EXPECT_NE(document.find(c.holds), std::string::npos) << document;
+
+    // Every dialog offers all the types, in the formats' order; the second
+    // track's offers the name and the type chosen for the first.
+    ASSERT_EQ(window.save.offered.size(), 2u);
+    const std::vector<std::string> types = {"google earth files (*.kml)", "GPX files (*.gpx)",
+                                            "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)"};
+    EXPECT_EQ(window.save.types, (std::vector<std::vector<std::string>>(2, types)));
+    const std::size_t kept = c.type < types.size() ? c.type : 0;
+    EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, kept}));
+    EXPECT_EQ(window.save.offered, (std::vector<fs::path>{{}, file(c.typed)}));
+
+    // And so does the next run's.
+    convert(file("two.cld"));
+    EXPECT_EQ(window.save.offeredTypes.back(), kept);
+    EXPECT_EQ(window.save.offered.back(), file(c.typed));
+}
+
+// The first track's one point, kFirstPoint, as each format writes it.
+const char* const kGpxPoint = "<trkpt lat=\"39.825848\" lon=\"116.29139\"/>";
+const char* const kGeoJsonPoint = "[116.29139, 39.825848]";
+const char* const kCsvRow = "\r\n1,1,39.825848,116.29139\r\n";
+const std::string kXml = "<?xml";
+const std::string kZipEntry = std::string("PK\x03\x04", 4);
+const std::string kCsvHeader = "track,point,latitude,longitude\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Session, SaveType,
+    testing::Values(
+        TypeCase{"Kml", 0, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
+        TypeCase{"Gpx", 1, "walk", nullptr, "walk.gpx", kXml, kGpxPoint},
+        TypeCase{"GeoJson", 2, "walk", nullptr, "walk.geojson", "{", kGeoJsonPoint},
+        TypeCase{"Kmz", 3, "walk", nullptr, "walk.kmz", kZipEntry, "doc.kml"},
+        TypeCase{"Csv", 4, "walk", nullptr, "walk.csv", kCsvHeader, kCsvRow},
+        TypeCase{"GpxTypedWithItsExtensionInAnyCase", 1, "walk.GPX", nullptr, "walk.GPX", kXml, kGpxPoint},
+        TypeCase{"GpxTypedWithTheKmlExtension", 1, "walk.kml", nullptr, "walk.kml.gpx", kXml, kGpxPoint},
+        TypeCase{"KmlTypedWithTheGpxExtension", 0, "walk.gpx", nullptr, "walk.gpx.kml", kXml, kFirstPointLine},
+        TypeCase{"ATypeNotOfferedIsKml", 99, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
+        TypeCase{"ReplacesTheFileOfTheTypeChosen", 1, "day", "day.gpx", "day.gpx", kXml, kGpxPoint},
+        TypeCase{"ReplacesTheTypedFileOfItsType", 4, "day.CSV", "day.CSV", "day.CSV", kCsvHeader, kCsvRow}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, AFileOfAnotherTypeIsNoReasonToAsk)
+{
+    create();
+    oneTrack("one.cld");
+    test::writeFile(file("day.kml"), "kept");
+    window.save.answers = {file("day")};
+    window.save.typeAnswers = {1};
+    convert(file("one.cld"));
+    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(contentsOf(file("day.kml")), "kept");
+    EXPECT_TRUE(fs::exists(file("day.gpx")));
+}
+
+TEST_F(SessionTest, AfterANoTheDialogComesBackWithTheNameAndTypeChosen)
+{
+    create();
+    oneTrack("one.cld");
+    test::writeFile(file("day.gpx"), "kept");
+    window.save.answers = {file("day"), file("day")};
+    window.save.typeAnswers = {1, 4};
+    window.answers = {false};
+    convert(file("one.cld"));
+
+    EXPECT_EQ(window.questions,
+              std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.gpx")) + " already exists. Replace it?"});
+    EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(window.save.offered, (std::vector<fs::path>{{}, file("day")}));
+    EXPECT_EQ(contentsOf(file("day.gpx")), "kept");
+    EXPECT_EQ(contentsOf(file("day.csv")).rfind(kCsvHeader, 0), 0u);
+}
 
 TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 {

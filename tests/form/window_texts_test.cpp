@@ -83,6 +83,23 @@ TEST(WindowTexts, ReplaceQuestionNamesTheFile)
 #endif
 }
 
+TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
+{
+    const std::vector<std::pair<const char*, DocumentFormat>> names = {
+        {"google earth files (*.kml)", DocumentFormat::kml}, {"GPX files (*.gpx)", DocumentFormat::gpx},
+        {"GeoJSON files (*.geojson)", DocumentFormat::geojson}, {"KMZ files (*.kmz)", DocumentFormat::kmz},
+        {"CSV files (*.csv)", DocumentFormat::csv},
+    };
+    ASSERT_EQ(kDocumentFilters.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(kDocumentFormats[i], names[i].second) << i;
+        EXPECT_EQ(kDocumentFilters[i].name, names[i].first) << i;
+        // The pattern matches the files the format is written to.
+        EXPECT_EQ(kDocumentFilters[i].pattern, "*" + std::string(formatExtension(kDocumentFormats[i])));
+        EXPECT_EQ(documentFilter(kDocumentFormats[i]).name, kDocumentFilters[i].name);
+    }
+}
+
 TEST(WindowTexts, DroppedTrackFilesEndInCldOfAnyCase)
 {
     const std::vector<std::pair<const char*, bool>> cases = {

@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto run = fuzz::readRunInput(data, size);
     auto host = run.host();
+    // This oracle knows the KML document; the other formats are checked by
+    // running both ways (parallel_run_fuzz.cpp).
+    host.formats = {DocumentFormat::kml};
+    host.style = {};
     const std::string_view file = run.trackFile;
 
     PointTable table;

@@ -2,7 +2,8 @@
 
 // The run's fuzz input and the host that answers from it, for the targets
 // that run the conversion.
-// Input: flags byte (bit 0: ',' as the separator), answers byte (bit k % 8
+// Input: flags byte (bit 0: ',' as the separator; bits 1-3: GPX, GeoJSON and
+// CSV beside KML, bit 4: without KML; bit 5: a line colour), answers byte (bit k % 8
 // accepts the dialog of track k), N,S text, W,E text (each a length byte and
 // its bytes), then the track file.
 
@@ -28,6 +29,8 @@ public:
     Corrections texts;
     char separator = '.';
     std::vector<std::size_t> accepted;
+    std::vector<DocumentFormat> formats{DocumentFormat::kml};
+    LineStyle style;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path&) override
@@ -35,11 +38,11 @@ public:
         const auto* bytes = reinterpret_cast<const std::byte*>(trackBytes.data());
         return FileImage(FileImage::Bytes(bytes, bytes + trackBytes.size()));
     }
-    std::optional<std::filesystem::path> chooseDocumentName(std::size_t track) override
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         if (!(answers >> (track % 8) & 1)) return std::nullopt;
         accepted.push_back(track);
-        return workFolder() / ("track-" + std::to_string(track));
+        return DocumentChoice(workFolder() / ("track-" + std::to_string(track)), formats, style);
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return separator; }
@@ -61,6 +64,15 @@ struct RunInput {
         host.texts = texts;
         host.trackFile = workFolder() / "input.cld";
         host.trackBytes = trackFile;
+        // KMZ is left out: its entry carries the time it is written at, and
+        // its document is the KML one.
+        host.formats.clear();
+        if (!(flags & 16)) host.formats.push_back(DocumentFormat::kml);
+        if (flags & 2) host.formats.push_back(DocumentFormat::gpx);
+        if (flags & 4) host.formats.push_back(DocumentFormat::geojson);
+        if (flags & 8) host.formats.push_back(DocumentFormat::csv);
+        if (host.formats.empty()) host.formats.push_back(DocumentFormat::kml);
+        if (flags & 32) host.style.color = "ff0000ff";
         return host;
     }
 };

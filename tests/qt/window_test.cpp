@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -42,13 +43,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file dialog that gives the scripted answers in turn (nullopt: cancel) and
+// A file dialog that gives the scripted answers in turn (nullopt: cancel),
+// each with the filter scripted for it (none left: the filter offered), and
 // keeps what it was offered.
 class ScriptedDialog final : public FileDialog {
 public:
-    std::optional<QString> execute(QWidget* owner, const QString& filter, const QString& offered) override
+    std::optional<Choice> execute(QWidget* owner, const QStringList& shown, int offeredFilter,
+                                  const QString& offered) override
     {
-        filters.push_back(filter);
+        filters.push_back(shown.value(offeredFilter));
+        filterLists.push_back(shown);
+        offeredFilters.push_back(offeredFilter);
         this->offered.push_back(offered);
         if (!owner || !owner->isVisible()) ++overHiddenWindow;
         std::optional<QString> answer;
@@ -58,11 +63,20 @@ public:
             answer.swap(answers.front());
             answers.pop_front();
         }
-        return answer;
+        int filter = offeredFilter;
+        if (!chosenFilters.empty()) {
+            filter = chosenFilters.front();
+            chosenFilters.pop_front();
+        }
+        if (!answer) return std::nullopt;
+        return Choice{*answer, filter};
     }
 
     std::deque<std::optional<QString>> answers;
-    QStringList filters;
+    std::deque<int> chosenFilters;
+    QStringList filters;  // the filter offered, each time shown
+    QList<QStringList> filterLists;
+    QList<int> offeredFilters;
     QStringList offered;
     int overHiddenWindow = 0;  // shown while its window was not
     int unscripted = 0;
@@ -225,6 +239,7 @@ private slots:
     void startShowsTheSavedCorrections();
     void startFailureIsShownBeforeTheWindow();
     void openButtonRunsThroughTheQtDialogs();
+    void saveTypeDecidesTheDocumentsFormat();
     void replaceQuestionGoesToTheQuestionBox();
     void failureIsShownAndWindowStaysUsable();
     void closeSavesThenShowsCredits();
@@ -457,6 +472,29 @@ void WindowTest::openButtonRunsThroughTheQtDialogs()
     QCOMPARE(window.open.offered.back(), QString::fromStdString(window.path("walk.cld").string()));
 }
 
+void WindowTest::saveTypeDecidesTheDocumentsFormat()
+{
+    Window window;
+    window.create();
+    QVERIFY(window.show());
+    writeTrackFile(window.path("two.cld"), {{kFirstPoint}, {{0, 0}}});
+    window.save.answers = {window.text("walk"), std::nullopt};
+    window.save.chosenFilters = {1};
+    window.convert(window.path("two.cld"));
+
+    QVERIFY(window.messages.shown.empty());
+    const QStringList types = {QStringLiteral("google earth files (*.kml)"), QStringLiteral("GPX files (*.gpx)"),
+                               QStringLiteral("GeoJSON files (*.geojson)"), QStringLiteral("KMZ files (*.kmz)"),
+                               QStringLiteral("CSV files (*.csv)")};
+    QCOMPARE(window.save.filterLists, QList<QStringList>(2, types));
+    // The second track's dialog offers the type and the name chosen for the first.
+    QCOMPARE(window.save.offeredFilters, QList<int>({0, 1}));
+    QCOMPARE(window.save.offered, QStringList({QString(), window.text("walk")}));
+    QVERIFY(!fs::exists(window.path("walk.kml")));
+    // The first track's point, as GPX writes it.
+    QVERIFY(contents(window.path("walk.gpx")).find("<trkpt lat=\"39.825848\" lon=\"116.29139\"/>") != std::string::npos);
+}
+
 void WindowTest::replaceQuestionGoesToTheQuestionBox()
 {
     Window window;
@@ -646,12 +684,21 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("typed");  // in the folder; empty: cancel
     QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("offeredType");  // the save dialog's type offered
+    QTest::addColumn<int>("typeSteps");    // then the type list stepped down this often by its key
+    QTest::addColumn<QString>("chosen");   // the name the dialog gives
+    QTest::addColumn<int>("chosenType");
 
-    QTest::newRow("open, a name that does not exist") << false << "missing.cld" << false;
-    QTest::newRow("open, cancelled") << false << "" << false;
-    QTest::newRow("save, new name") << true << "day1" << false;
+    QTest::newRow("open, a name that does not exist") << false << "missing.cld" << false << 0 << 0 << "missing.cld" << 0;
+    QTest::newRow("open, cancelled") << false << "" << false << 0 << 0 << "" << 0;
+    QTest::newRow("save, new name") << true << "day1" << false << 0 << 0 << "day1" << 0;
     // The dialog asks nothing itself: the window asks about the file it will write.
-    QTest::newRow("save, existing name") << true << "day1.kml" << true;
+    QTest::newRow("save, existing name") << true << "day1.kml" << true << 0 << 0 << "day1.kml" << 0;
+    QTest::newRow("save, the GPX type chosen") << true << "day1" << false << 0 << 1 << "day1" << 1;
+    QTest::newRow("save, the type offered kept") << true << "day1" << false << 3 << 0 << "day1" << 3;
+    QTest::newRow("save, the last type chosen") << true << "day1" << false << 1 << 3 << "day1" << 4;
+    // Choosing a type after typing a name with an extension gives the name the type's.
+    QTest::newRow("save, GPX chosen after a KML name") << true << "day1.kml" << false << 0 << 1 << "day1.gpx" << 1;
 }
 
 void WindowTest::qtFileDialogsGiveTheTypedFullPath()
@@ -659,6 +706,10 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
     QFETCH(bool, save);
     QFETCH(QString, typed);
     QFETCH(bool, existing);
+    QFETCH(int, offeredType);
+    QFETCH(int, typeSteps);
+    QFETCH(QString, chosen);
+    QFETCH(int, chosenType);
 
     QTemporaryDir folder;
     const QString file = folder.filePath(typed);
@@ -666,6 +717,12 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
     QtOpenDialog openDialog;
     QtSaveDialog saveDialog;
     FileDialog& dialog = save ? static_cast<FileDialog&>(saveDialog) : openDialog;
+    QStringList filters;
+    if (save) {
+        for (const auto& type : kld2kml::form::kDocumentFilters) filters << qtText(type.name);
+    } else {
+        filters << QStringLiteral("KLD files (*.cld)");
+    }
 
     QString filterShown;
     QStringList questions;
@@ -677,6 +734,9 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
         }
         auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(file);
+        // The type chosen as the user chooses it: the list's down key.
+        auto* types = shown->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int step = 0; step < typeSteps; ++step) QTest::keyClick(types, Qt::Key_Down);
         // A question or refusal of the dialog's own is noted, and the dialog left.
         whenOpen<QMessageBox>(
             [&questions, shown](QMessageBox* box) {
@@ -688,11 +748,14 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
         QTest::keyClick(name, Qt::Key_Return);
         if (shown->isVisible()) shown->reject();
     });
-    const auto chosen = dialog.execute(nullptr, QStringLiteral("KLD files (*.cld)"), folder.filePath("x.cld"));
-    QCOMPARE(filterShown, QStringLiteral("KLD files (*.cld)"));
+    const auto given = dialog.execute(nullptr, filters, offeredType, folder.filePath("x.cld"));
+    QCOMPARE(filterShown, filters[offeredType]);
     QCOMPARE(questions, QStringList());
-    QCOMPARE(chosen.has_value(), !typed.isEmpty());
-    if (chosen) QCOMPARE(*chosen, file);
+    QCOMPARE(given.has_value(), !typed.isEmpty());
+    if (given) {
+        QCOMPARE(given->file, folder.filePath(chosen));
+        QCOMPARE(given->filter, chosenType);
+    }
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -3,6 +3,7 @@
 // message reaches the session, and that the window draws what it should.
 // What the session makes of the events is tested in tests/form.
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <cderr.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +47,8 @@ class ScriptedCalls final : public SystemCalls {
 public:
     struct FileDialog {
         HWND owner;
-        std::wstring filter;  // the name and the pattern, joined by "|"
+        std::wstring filter;  // the names and the patterns, joined by "|"
+        DWORD filterIndex;    // the filter offered, counted from 1
         std::wstring offered;
         DWORD options;
         bool defaultExtension;
@@ -58,7 +61,15 @@ public:
     };
 
     BOOL openFileName(OPENFILENAMEW& dialog) override { return answer(dialog, opened, openAnswers); }
-    BOOL saveFileName(OPENFILENAMEW& dialog) override { return answer(dialog, saved, saveAnswers); }
+    BOOL saveFileName(OPENFILENAMEW& dialog) override
+    {
+        const BOOL chosen = answer(dialog, saved, saveAnswers);
+        if (!saveFilters.empty()) {
+            dialog.nFilterIndex = saveFilters.front();
+            saveFilters.pop_front();
+        }
+        return chosen;
+    }
     int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) override
     {
         boxes.push_back({owner, caption, text, type});
@@ -74,6 +85,8 @@ public:
 
     std::deque<std::optional<fs::path>> openAnswers;
     std::deque<std::optional<fs::path>> saveAnswers;
+    // The filter chosen with each save answer, counted from 1; none left: the one offered.
+    std::deque<DWORD> saveFilters;
     std::deque<int> replies;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -89,7 +102,8 @@ private:
         std::wstring filter;
         for (const wchar_t* part = dialog.lpstrFilter; part && *part; part += std::wcslen(part) + 1)
             filter += (filter.empty() ? L"" : L"|") + std::wstring(part);
-        shown.push_back({dialog.hwndOwner, filter, dialog.lpstrFile, dialog.Flags, dialog.lpstrDefExt != nullptr});
+        shown.push_back({dialog.hwndOwner, filter, dialog.nFilterIndex, dialog.lpstrFile, dialog.Flags,
+                         dialog.lpstrDefExt != nullptr});
         if (answers.empty()) return FALSE;
         const auto chosen = answers.front();
         answers.pop_front();
@@ -100,6 +114,11 @@ private:
         return TRUE;
     }
 };
+
+// The save dialog's filters as the dialog is given them.
+const std::wstring kDocumentTypes =
+    L"google earth files (*.kml)|*.kml|GPX files (*.gpx)|*.gpx|GeoJSON files (*.geojson)|*.geojson|"
+    L"KMZ files (*.kmz)|*.kmz|CSV files (*.csv)|*.csv";
 
 std::wstring textOf(HWND window)
 {
@@ -580,12 +599,14 @@ TEST_F(WindowTest, WholeRunThroughTheDialogs)
     const auto& open = calls.opened[0];
     EXPECT_EQ(open.owner, form->handle());
     EXPECT_EQ(open.filter, L"KLD files (*.cld)|*.cld");
+    EXPECT_EQ(open.filterIndex, 1u);
     EXPECT_EQ(open.offered, L"");
     EXPECT_FALSE(open.options & (OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT));
     ASSERT_EQ(calls.saved.size(), 2u);
     for (const auto& save : calls.saved) {
         EXPECT_EQ(save.owner, form->handle());
-        EXPECT_EQ(save.filter, L"google earth files (*.kml)|*.kml");
+        EXPECT_EQ(save.filter, kDocumentTypes);
+        EXPECT_EQ(save.filterIndex, 1u);
         EXPECT_FALSE(save.options & OFN_OVERWRITEPROMPT);
         EXPECT_FALSE(save.defaultExtension);
     }
@@ -596,6 +617,142 @@ TEST_F(WindowTest, WholeRunThroughTheDialogs)
     EXPECT_EQ(calls.opened.back().offered, file("day.cld").native());
     EXPECT_EQ(calls.saved.back().offered, file("third").native());
 }
+
+// The filter chosen in the save dialog → the document written.
+struct TypeCase {
+    const char* name;
+    DWORD filter;         // the filter chosen, counted from 1
+    const char* typed;    // the name typed
+    const char* written;  // the file written
+    DWORD offeredNext;    // the filter the next dialog offers
+    const char* holds;    // a text the file holds: the first track's point
+};
+
+const char* const kGpxPoint = "<trkpt lat=\"39.825848\" lon=\"116.29139\"/>";
+
+void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveType : public WindowTest, public testing::WithParamInterface<TypeCase> {};
+
+TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
+{
+    const TypeCase& c = GetParam();
+    TrackFileBuilder(2).slot({kFirstPoint}).slot({{0, 0}}).writeTo(file("two.cld"));
+    create();
+    calls.saveAnswers = {file(c.typed)};
+    calls.saveFilters = {c.filter};
+    convert(file("two.cld"));
+
+    EXPECT_TRUE(calls.boxes.empty());
+    ASSERT_EQ(calls.saved.size(), 2u);
+    EXPECT_EQ(calls.saved[0].filterIndex, 1u);
+    EXPECT_EQ(calls.saved[1].filterIndex, c.offeredNext);
+    EXPECT_EQ(calls.saved[1].offered, file(c.typed).native());
+    // The dialog appends no extension of its own, whatever the type.
+    EXPECT_FALSE(calls.saved[1].defaultExtension);
+    EXPECT_EQ(calls.saved[1].filter, kDocumentTypes);
+    std::vector<std::string> names = {c.written, "program", "two.cld"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.names(), names);
+    const std::string document = contentsOf(file(c.written));
+    EXPECT_NE(document.find(c.holds), std::string::npos) << c.written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SaveType,
+    testing::Values(TypeCase{"Kml", 1, "walk", "walk.kml", 1, kFirstPointLine},
+                    TypeCase{"Gpx", 2, "walk", "walk.gpx", 2, kGpxPoint},
+                    TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, kGpxPoint},
+                    TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5, "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
+                    TypeCase{"AFilterOfTheUsersOwnIsKml", 0, "walk", "walk.kml", 1, kFirstPointLine}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The system's own save dialog, answered from a thread of its own as a user
+// answers it: the type offered is the one shown, and the type chosen in its
+// list comes back with the name typed.
+struct SystemDialogCase {
+    const char* name;
+    std::size_t offered;  // the type offered
+    int chosen;           // the type then chosen in the dialog's list; -1: none
+    std::size_t given;    // the type the dialog gives back
+};
+
+void PrintTo(const SystemDialogCase& c, std::ostream* out) { *out << c.name; }
+
+class SystemSaveDialog : public testing::TestWithParam<SystemDialogCase> {};
+
+// The shown common dialog of the thread `thread`; null when there is none yet.
+HWND shownFileDialog(DWORD thread)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_P(SystemSaveDialog, GivesTheTypeChosenInItsList)
+{
+    const SystemDialogCase& c = GetParam();
+    TemporaryFolder folder;
+    const fs::path typed = folder / "walk";
+    SystemDialogs system;
+    const HWND owner = nullptr;
+    TFormSeams seams(system, owner);
+
+    LRESULT shownType = -1;
+    bool shown = false;
+    bool classic = false;
+    const DWORD dialogThread = GetCurrentThreadId();
+    std::thread user([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 250 && !dialog; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            dialog = shownFileDialog(dialogThread);
+        }
+        if (!dialog) return;
+        shown = true;
+        const HWND types = GetDlgItem(dialog, cmb1);
+        if (!types) {
+            // Not the dialog of classic controls (a newer system's): left as cancelled.
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            return;
+        }
+        classic = true;
+        shownType = SendMessageW(types, CB_GETCURSEL, 0, 0);
+        if (c.chosen >= 0) {
+            // As the list tells its dialog when the user picks an entry.
+            SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(c.chosen), 0);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+        }
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (!name) name = GetDlgItem(dialog, edt1);
+        SetWindowTextW(name, typed.c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    const auto chosen = seams.saveDialog(kld2kml::form::kDocumentFilters, c.offered, {});
+    user.join();
+
+    ASSERT_TRUE(shown) << "no dialog was shown";
+    if (!classic) GTEST_SKIP() << "the system's save dialog is not made of the classic controls";
+    EXPECT_EQ(shownType, static_cast<LRESULT>(c.offered));
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->name, typed);
+    EXPECT_EQ(chosen->type, c.given);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SystemSaveDialog,
+    testing::Values(SystemDialogCase{"KmlOfferedGpxChosen", 0, 1, 1},
+                    SystemDialogCase{"KmzOfferedAndKept", 3, -1, 3},
+                    SystemDialogCase{"GpxOfferedCsvChosen", 1, 4, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CancelledOpenChangesNothing)
 {

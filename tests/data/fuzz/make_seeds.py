@@ -26,8 +26,9 @@ def track_file(count, slots, size=None):
     return bytes(data if size is None else data[:size])
 
 
-def run_seed(track, ns=b'-0.01', we=b'-0.01', comma=False, answers=0xFF):
-    return bytes([1 if comma else 0, answers, len(ns)]) + ns + bytes([len(we)]) + we + track
+def run_seed(track, ns=b'-0.01', we=b'-0.01', comma=False, answers=0xFF, formats=0):
+    """formats: the flags' bits 1-5 (GPX, GeoJSON, CSV, without KML, a line colour)."""
+    return bytes([(1 if comma else 0) | formats, answers, len(ns)]) + ns + bytes([len(we)]) + we + track
 
 
 def write(folder, name, data):
@@ -49,6 +50,13 @@ write('run', 'header-only', run_seed(track_file(1, [], size=58)))
 write('run', 'comma-texts', run_seed(track_file(1, [(2, example)]), ns=b'-0,01', we=b'1,5', comma=True))
 write('run', 'bad-text', run_seed(track_file(1, [(2, example)]), ns=b'abc'))
 write('run', 'huge-text', run_seed(track_file(1, [(2, example)]), we=b'1e30'))
+
+# Every format but KMZ, with a line colour; and a latitude off the map, which
+# GPX refuses in both runs alike (parallel_run shares these seeds).
+write('run', 'formats-with-colour', run_seed(track_file(3, [(2, example), (0, []), (1200, example)]),
+                                                     formats=0x2E))
+write('run', 'latitude-off-the-map',
+      run_seed(track_file(2, [(2, example), (1, [(0, 100 * 3_600_000)])]), formats=0x12))
 
 write('profile_file', 'plain', b'[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n')
 write('profile_file', 'others-kept', b'; mine\n[other]\nkey=1\n\n[config]\n  n,s = " 0.5 "\n# note\n[more]\nx=y')

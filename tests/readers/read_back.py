@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Every document format read back by readers that share no code with the converter.
+
+    read_back.py KLD2KML-CLI SAMPLE.cld
+
+Each fixture is converted to every format, and each track's document is read
+by at least two readers: GPX by gpxpy, GDAL and gpsbabel; GeoJSON by a JSON
+Schema of RFC 7946 and GDAL; KMZ by Python's zipfile and GDAL through
+/vsizip/; CSV by GDAL's CSV driver, gpsbabel's unicsv and Python's csv. What
+they read is compared with the track's KML document: the same points, in
+order, to the single-precision value, and the same name. Lengths are checked
+against pyproj's geodesics on WGS-84.
+"""
+import csv
+import io
+import json
+import math
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+import zipfile
+from pathlib import Path
+
+import gpxpy
+import jsonschema
+import pyproj
+
+CLI = sys.argv[1] if len(sys.argv) > 1 else 'kld2kml-cli'
+SAMPLE = Path(sys.argv[2]) if len(sys.argv) > 2 else Path(__file__).parents[1] / 'data' / 'sample.cld'
+FORMATS = ['kml', 'gpx', 'geojson', 'kmz', 'csv']
+HEADER, SLOT = 68, 8044
+KML_NS = '{http://earth.google.com/kml/2.1}'
+
+
+def f32(value):
+    """The single-precision value a number's text reads as."""
+    return struct.unpack('<f', struct.pack('<f', float(value)))[0]
+
+
+def track_file(tracks):
+    """A track file of the given tracks of (longitude, latitude) degrees. A
+    track of more points than its slot holds runs on into the bytes after it,
+    so it must be the last."""
+    data = bytearray(HEADER)
+    struct.pack_into('<i', data, 56, len(tracks))
+    for points in tracks:
+        slot = bytearray(max(SLOT, 44 + 8 * len(points)))
+        struct.pack_into('<I', slot, 0, len(points))
+        for i, (lon, lat) in enumerate(points):
+            raw = (round((lon + 0.097469471291) * 3_600_000), round((lat + 0.063011697876) * 3_600_000))
+            struct.pack_into('<ii', slot, 44 + 8 * i, *raw)
+        data += slot
+    return bytes(data)
+
+
+def spiral(count, lon, lat):
+    return [(lon + 0.00001 * i * math.cos(i / 300), lat + 0.00001 * i * math.sin(i / 300)) for i in range(count)]
+
+
+FIXTURES = {
+    'sample.cld': None,  # the bundled sample: three tracks
+    'one.cld': [[(116.39129, 39.90750)]],
+    'long.cld': [spiral(65535, 2.35, 48.85)],
+    'south-west.cld': [[(-70.6483, -33.4569), (-70.6401, -33.4412), (-0.0001, -0.0002)], spiral(40, -58.38, -34.60)],
+    'a walk\'s "day" & 上海.cld': [[(121.4737, 31.2304), (121.4800, 31.2350)]],
+}
+
+
+def run(*words):
+    result = subprocess.run([CLI, *map(str, words)], capture_output=True)
+    if result.returncode != 0:
+        raise AssertionError(f'kld2kml-cli {words} failed: {result.stderr.decode()}')
+    return result.stdout.decode()
+
+
+def ogr(source, *layer_and_options):
+    """What GDAL reads of a source, as GeoJSON it writes to standard output."""
+    result = subprocess.run(['ogr2ogr', '-f', 'GeoJSON', '-lco', 'COORDINATE_PRECISION=17', '/vsistdout/', str(source),
+                             *layer_and_options], capture_output=True, check=True)
+    return json.loads(result.stdout)
+
+
+def gpsbabel(kind, source):
+    """What gpsbabel reads of a source, as unicsv rows."""
+    result = subprocess.run(['gpsbabel', '-t', '-i', kind, '-f', str(source), '-o', 'unicsv', '-F', '-'],
+                            capture_output=True, check=True)
+    return list(csv.DictReader(io.StringIO(result.stdout.decode())))
+
+
+def kml_tracks(document):
+    """The (name, points) of each placemark of a KML document, as ElementTree reads it."""
+    tracks = []
+    for placemark in ET.fromstring(document).iter(KML_NS + 'Placemark'):
+        folder_names = [name.text.strip() for name in placemark.iter(KML_NS + 'name')]
+        text = placemark.find(f'{KML_NS}LineString/{KML_NS}coordinates').text
+        points = [tuple(f32(v) for v in point.split(',')[:2]) for point in text.split()]
+        tracks.append((folder_names[0], points))
+    return tracks
+
+
+def document_name(document):
+    return ET.fromstring(document).find(f'{KML_NS}Document/{KML_NS}name').text.strip()
+
+
+# RFC 7946 as far as these documents go: a FeatureCollection of LineString or
+# Point features with [longitude, latitude] positions, and no crs member.
+POSITION = {'type': 'array', 'minItems': 2, 'maxItems': 3,
+            'prefixItems': [{'type': 'number', 'minimum': -180, 'maximum': 180},
+                            {'type': 'number', 'minimum': -90, 'maximum': 90}]}
+GEOJSON_SCHEMA = {
+    'type': 'object', 'required': ['type', 'features'], 'not': {'required': ['crs']},
+    'properties': {'type': {'const': 'FeatureCollection'}, 'features': {'type': 'array', 'items': {
+        'type': 'object', 'required': ['type', 'geometry', 'properties'],
+        'properties': {
+            'type': {'const': 'Feature'},
+            'properties': {'type': 'object', 'required': ['name', 'track', 'points', 'length_m']},
+            'geometry': {'oneOf': [
+                {'type': 'object', 'required': ['type', 'coordinates'],
+                 'properties': {'type': {'const': 'LineString'},
+                                'coordinates': {'type': 'array', 'minItems': 2, 'items': POSITION}}},
+                {'type': 'object', 'required': ['type', 'coordinates'],
+                 'properties': {'type': {'const': 'Point'}, 'coordinates': POSITION}}]}}}}}}
+
+
+def geodesic_metres(points):
+    if len(points) < 2:
+        return 0.0
+    lons, lats = zip(*points)
+    return pyproj.Geod(ellps='WGS84').line_length(lons, lats)
+
+
+class ReadBack(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = Path(tempfile.mkdtemp(prefix='kld2kml-readers-'))
+        cls.inputs = []
+        for name, tracks in FIXTURES.items():
+            path = cls.folder / name
+            if tracks is None:
+                shutil.copyfile(SAMPLE, path)
+            else:
+                path.write_bytes(track_file(tracks))
+            cls.inputs.append(path)
+        for path in cls.inputs:
+            run('-q', '-f', ','.join(FORMATS), '-o', cls.folder / 'tracks', path)
+            run('-q', '--one-file', '-f', ','.join(FORMATS), '-o', cls.folder / 'files', path)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def documents(self):
+        """Each track's document stem and what its KML document holds: its name and points."""
+        found = sorted((self.folder / 'tracks').glob('*.kml'))
+        self.assertGreaterEqual(len(found), 8)
+        for kml in found:
+            text = kml.read_bytes()
+            [(name, points)] = kml_tracks(text)
+            self.assertEqual(name, 'Path')
+            yield kml.with_suffix(''), document_name(text), points
+
+    def assertSamePoints(self, read, expected, what):
+        self.assertEqual(len(read), len(expected), what)
+        for i, (got, want) in enumerate(zip(read, expected)):
+            self.assertEqual((f32(got[0]), f32(got[1])), want, f'{what}: point {i + 1}')
+
+    def assertNearPoints(self, read, expected, what):
+        """The same points as gpsbabel gives them back: six decimals of the text it read, which is
+        within half a single-precision step of the value."""
+        self.assertEqual(len(read), len(expected), what)
+        for i, (got, want) in enumerate(zip(read, expected)):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(float(g), w, delta=5.1e-7 + abs(w) * 2.0 ** -24, msg=f'{what}: point {i + 1}')
+
+    def test_gpx_read_by_gpxpy_gdal_and_gpsbabel(self):
+        for stem, name, points in self.documents():
+            gpx_file = stem.with_suffix('.gpx')
+            text = gpx_file.read_text(encoding='utf-8')
+            self.assertRegex(text, r'<gpx version="1.1" creator="kld2kml [^"]+" xmlns="http://www.topografix.com/GPX/1/1"')
+            gpx = gpxpy.parse(text)
+            self.assertEqual(gpx.version, '1.1')
+            self.assertEqual(gpx.name, name)
+            [track] = gpx.tracks
+            self.assertEqual(track.name, name)
+            [segment] = track.segments
+            self.assertSamePoints([(p.longitude, p.latitude) for p in segment.points], points, f'gpxpy {gpx_file}')
+            bounds = gpx.bounds
+            self.assertEqual((f32(bounds.min_latitude), f32(bounds.max_latitude)),
+                             (min(p[1] for p in points), max(p[1] for p in points)))
+
+            read = ogr(gpx_file, 'track_points')['features']
+            self.assertSamePoints([f['geometry']['coordinates'] for f in read], points, f'GDAL {gpx_file}')
+            [gdal_track] = ogr(gpx_file, 'tracks')['features']
+            self.assertEqual(gdal_track['properties']['name'], name)
+
+            rows = gpsbabel('gpx', gpx_file)
+            self.assertNearPoints([(r['Longitude'], r['Latitude']) for r in rows], points, f'gpsbabel {gpx_file}')
+
+    def test_geojson_read_by_a_schema_and_gdal(self):
+        for stem, name, points in self.documents():
+            geojson_file = stem.with_suffix('.geojson')
+            document = json.loads(geojson_file.read_bytes())
+            jsonschema.validate(document, GEOJSON_SCHEMA, cls=jsonschema.Draft202012Validator)
+            [feature] = document['features']
+            geometry = feature['geometry']
+            self.assertEqual(geometry['type'], 'Point' if len(points) == 1 else 'LineString')
+            coordinates = [geometry['coordinates']] if len(points) == 1 else geometry['coordinates']
+            self.assertSamePoints(coordinates, points, f'json {geojson_file}')
+            properties = feature['properties']
+            self.assertEqual((properties['name'], properties['points']), (name, len(points)))
+            self.assertEqual(properties['track'], int(stem.name.rsplit('-', 1)[1]))
+            self.assertLessEqual(abs(properties['length_m'] - geodesic_metres(points)),
+                                 0.005 * geodesic_metres(points) + 0.1, geojson_file)
+
+            [read] = ogr(geojson_file)['features']
+            read_coordinates = read['geometry']['coordinates']
+            self.assertSamePoints([read_coordinates] if len(points) == 1 else read_coordinates, points,
+                                  f'GDAL {geojson_file}')
+            self.assertEqual(read['properties']['name'], name)
+
+    def test_kmz_holds_the_kml_document_read_by_zipfile_and_gdal(self):
+        for stem, name, points in self.documents():
+            kmz_file = stem.with_suffix('.kmz')
+            with zipfile.ZipFile(kmz_file) as archive:
+                self.assertIsNone(archive.testzip())  # every entry's CRC holds
+                self.assertEqual(archive.namelist()[0], 'doc.kml')
+                self.assertEqual(archive.read('doc.kml'), stem.with_suffix('.kml').read_bytes())
+            [read] = ogr(f'/vsizip/{kmz_file}/doc.kml', 'ACTIVE LOG #2')['features']
+            self.assertEqual(read['properties']['Name'], 'Path')
+            read_coordinates = read['geometry']['coordinates']
+            if read['geometry']['type'] == 'Point':
+                read_coordinates = [read_coordinates]
+            self.assertSamePoints(read_coordinates, points, f'GDAL {kmz_file}')
+
+    def test_csv_read_by_gdal_gpsbabel_and_python(self):
+        for stem, name, points in self.documents():
+            csv_file = stem.with_suffix('.csv')
+            number = stem.name.rsplit('-', 1)[1]
+            raw = csv_file.read_bytes()
+            self.assertTrue(raw.startswith(b'track,point,latitude,longitude\r\n'))
+            self.assertEqual(raw.count(b'\r\n'), raw.count(b'\n'), 'every line ends in CR LF')
+            rows = list(csv.DictReader(io.StringIO(raw.decode('utf-8'), newline=''), strict=True))
+            self.assertEqual([(r['track'], int(r['point'])) for r in rows],
+                             [(number, i + 1) for i in range(len(points))])
+            self.assertSamePoints([(r['longitude'], r['latitude']) for r in rows], points, f'csv {csv_file}')
+
+            read = ogr(csv_file, '-oo', 'X_POSSIBLE_NAMES=longitude', '-oo', 'Y_POSSIBLE_NAMES=latitude',
+                       '-oo', 'AUTODETECT_TYPE=YES')['features']
+            self.assertSamePoints([f['geometry']['coordinates'] for f in read], points, f'GDAL {csv_file}')
+
+            babel = gpsbabel('unicsv', csv_file)
+            self.assertNearPoints([(r['Longitude'], r['Latitude']) for r in babel], points, f'gpsbabel {csv_file}')
+
+    def test_one_file_per_input_holds_every_track_document_of_the_input(self):
+        for path in self.inputs:
+            stem = self.folder / 'files' / path.stem
+            tracks = {}
+            for kml in (self.folder / 'tracks').glob(f'{glob_escape(path.stem)}-*.kml'):
+                [(_, points)] = kml_tracks(kml.read_bytes())
+                tracks[int(kml.stem.rsplit('-', 1)[1])] = points
+            numbers = sorted(tracks)
+            name = document_name(stem.with_suffix('.kml').read_bytes())
+            names = [f'{name}-{n}' for n in numbers]
+            kml = kml_tracks(stem.with_suffix('.kml').read_bytes())
+            self.assertEqual([points for _, points in kml], [tracks[n] for n in numbers], stem)
+
+            gpx = gpxpy.parse(stem.with_suffix('.gpx').read_text(encoding='utf-8'))
+            self.assertEqual([t.name for t in gpx.tracks], names)
+            for track, n in zip(gpx.tracks, numbers):
+                self.assertSamePoints([(p.longitude, p.latitude) for p in track.segments[0].points], tracks[n],
+                                      f'gpx of {path.name}, track {n}')
+            features = json.loads(stem.with_suffix('.geojson').read_bytes())['features']
+            self.assertEqual([(f['properties']['track'], f['properties']['name']) for f in features],
+                             list(zip(numbers, names)))
+            with zipfile.ZipFile(stem.with_suffix('.kmz')) as archive:
+                self.assertEqual(archive.read('doc.kml'), stem.with_suffix('.kml').read_bytes())
+            rows = list(csv.DictReader(io.StringIO(stem.with_suffix('.csv').read_text(encoding='utf-8'), newline='')))
+            self.assertEqual(len(rows), sum(len(p) for p in tracks.values()))
+            self.assertEqual(sorted({int(r['track']) for r in rows}), numbers)
+
+    def test_info_tells_each_tracks_points_length_and_bounds(self):
+        for path in self.inputs:
+            [facts] = json.loads(run('--info', '--json', path))
+            self.assertEqual(facts['file'], str(path))
+            for track in facts['tracks']:
+                kml = self.folder / 'tracks' / f'{path.stem}-{track["track"]}.kml'
+                [(_, points)] = kml_tracks(kml.read_bytes())
+                self.assertEqual(track['points'], len(points))
+                metres = geodesic_metres(points)
+                self.assertLessEqual(abs(track['length_m'] - metres), 0.005 * metres + 0.1, kml)
+                lons, lats = zip(*points)
+                bounds = track['bounds']
+                self.assertEqual((f32(bounds['min_lat']), f32(bounds['max_lat']), f32(bounds['min_lon']),
+                                  f32(bounds['max_lon'])), (min(lats), max(lats), min(lons), max(lons)))
+            self.assertEqual(facts['points'], sum(t['points'] for t in facts['tracks']))
+
+
+def glob_escape(text):
+    return re.sub(r'([\[\]*?])', r'[\1]', text)
+
+
+if __name__ == '__main__':
+    unittest.main(argv=sys.argv[:1], verbosity=2)
