@@ -101,7 +101,8 @@ Tally checkFloats(std::uint32_t first, std::uint32_t last)
         std::memcpy(&value, &word, sizeof value);
         ++tally.values;
         ++tally.formatted;
-        if (!checkOne(value, "float", static_cast<std::int64_t>(bits)) || !checkOne(-value, "float", -static_cast<std::int64_t>(bits))) {
+        if (!checkOne(value, "float", static_cast<std::int64_t>(bits)) ||
+            !checkOne(-value, "float", -static_cast<std::int64_t>(bits))) {
             tally.failed = true;
             return tally;
         }

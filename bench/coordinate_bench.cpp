@@ -44,7 +44,10 @@ std::vector<kld2kml::RawCoordinate> walk(std::size_t count)
 
 const kld2kml::Corrections kFields{std::string(kld2kml::kDefaultCorrection), std::string(kld2kml::kDefaultCorrection)};
 
-const char* axisOf(std::size_t i) { return (i & 1) ? "N" : "E"; }
+const char* axisOf(std::size_t i)
+{
+    return (i & 1) ? "N" : "E";
+}
 
 // The floats the run formats for the walk: longitude and latitude in turn.
 std::vector<float> runFloats()

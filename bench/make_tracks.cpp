@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     const std::size_t tracks = std::strtoul(argv[2], nullptr, 10);
     const std::size_t points = std::strtoul(argv[3], nullptr, 10);
     const bool countGiven = argc == 5;
-    const std::uint32_t countWord = countGiven ? std::strtoul(argv[4], nullptr, 10) : static_cast<std::uint32_t>(points);
+    const std::uint32_t countWord = countGiven ? std::strtoul(argv[4], nullptr, 10)
+                                               : static_cast<std::uint32_t>(points);
 
     TrackFileBuilder file(static_cast<std::int32_t>(tracks));
     std::mt19937 random(20240601);
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < written; ++i) {
             longitude += step(random);
             latitude += step(random);
-            if (track < tracks && TrackFileBuilder::pointOffset(track, i + 1) > TrackFileBuilder::countWordOffset(track + 1))
+            if (track < tracks &&
+                TrackFileBuilder::pointOffset(track, i + 1) > TrackFileBuilder::countWordOffset(track + 1))
                 break;
             file.point(track, i, {longitude, latitude});
         }
@@ -76,7 +78,8 @@ int main(int argc, char** argv)
             return static_cast<std::int32_t>(value);
         };
         for (std::size_t track = 1; track <= tracks; ++track) {
-            const std::size_t count = static_cast<std::uint32_t>(word(TrackFileBuilder::countWordOffset(track))) & 0xFFFFu;
+            const std::size_t count = static_cast<std::uint32_t>(word(TrackFileBuilder::countWordOffset(track))) &
+                                      0xFFFFu;
             if (count == 0) continue;
             out << "<trk><name>" << track << "</name><trkseg>\n";
             for (std::size_t i = 0; i < count; ++i) {

@@ -24,7 +24,8 @@ std::error_code lastError()
 void Console::write(Stream stream, std::string_view text)
 {
     if (text.empty()) return;
-    if (stream == Stream::Out && outputClosed_) return failed(stream, std::make_error_code(std::errc::bad_file_descriptor));
+    if (stream == Stream::Out && outputClosed_)
+        return failed(stream, std::make_error_code(std::errc::bad_file_descriptor));
     if (writeToConsole(stream, text)) return;
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), fileOf(stream)) != text.size()) failed(stream, lastError());

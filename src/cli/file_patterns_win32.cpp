@@ -46,7 +46,8 @@ std::vector<std::string> expandWildcards(const std::vector<std::string>& names)
         }
         auto matches = matchesOf(name, folderPart);
         if (matches.empty()) expanded.push_back(name);
-        expanded.insert(expanded.end(), std::make_move_iterator(matches.begin()), std::make_move_iterator(matches.end()));
+        expanded.insert(expanded.end(), std::make_move_iterator(matches.begin()),
+                        std::make_move_iterator(matches.end()));
     }
     return expanded;
 }

@@ -44,8 +44,9 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr std::string_view kUsage = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
-                                   "[--info] [-q] FILE.cld [FILE.cld ...]";
+constexpr std::string_view kUsage =
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+    "[--info] [-q] FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
@@ -63,7 +64,8 @@ void warn(Console& console, const std::string& text)
 // A usage error: what is wrong, the usage line and where to learn more.
 int usageError(Console& console, const std::string& text)
 {
-    console.write(Stream::Err, "kld2kml-cli: " + text + '\n' + std::string(kUsage) + '\n' + std::string(kTryHelp) + '\n');
+    console.write(Stream::Err,
+                  "kld2kml-cli: " + text + '\n' + std::string(kUsage) + '\n' + std::string(kTryHelp) + '\n');
     return kExitUsage;
 }
 
@@ -137,8 +139,8 @@ class CommandLineHost final : public RunHost {
 public:
     CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
                     const Corrections& corrections, char separator, bool quiet)
-        : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind),
-          corrections_(corrections), separator_(separator), quiet_(quiet)
+        : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind), corrections_(corrections),
+          separator_(separator), quiet_(quiet)
     {
     }
 
@@ -239,7 +241,8 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     app.add_option("--ns", values.ns, "N,S correction text (default: the saved one, else -0.01)");
     app.add_option("--we", values.we, "W,E correction text (default: the saved one, else -0.01)");
-    app.add_option("-o,--output-dir", values.outputDirectory, "Folder for the documents, made when missing (default: each input file's folder)")
+    app.add_option("-o,--output-dir", values.outputDirectory,
+                   "Folder for the documents, made when missing (default: each input file's folder)")
         ->type_name("DIR");
     app.add_flag("-q", values.quiet, "Print no log lines");
     app.add_option("-f,--format", values.formats,
@@ -252,16 +255,19 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
     app.add_flag("--palette", values.palette, "With --one-file, each track its own colour (KML/KMZ)");
     app.add_flag("--info", values.info, "Print each track's points, length and bounds; write nothing");
     app.add_flag("--json", values.json, "With --info, print the facts as JSON");
-    app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")->required();
-    app.footer("The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
-               "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
-               "own place ("
+    app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")
+        ->required();
+    app.footer(
+        "The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
+        "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
+        "own place ("
 #ifdef _WIN32
-               "%APPDATA%\\kld2kml\\config.ini"
+        "%APPDATA%\\kld2kml\\config.ini"
 #else
-               "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
+        "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
 #endif
-               "). This copy reads:\n  " + pathText(settings) + "\nkld2kml-cli never writes it.");
+        "). This copy reads:\n  " +
+        pathText(settings) + "\nkld2kml-cli never writes it.");
 }
 
 // The formats named in a comma list, each once, in the list's order; nullopt
@@ -320,9 +326,10 @@ std::optional<std::string> takeDocumentOptions(const CLI::App& app, const Option
 // The program's own name first, then the words the user gave.
 Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
 {
-    CLI::App app{"Converts KLD track files (.cld) into KML (or GPX, GeoJSON, KMZ, CSV) documents, one document per\n"
-                 "track.",
-                 "kld2kml-cli"};
+    CLI::App app{
+        "Converts KLD track files (.cld) into KML (or GPX, GeoJSON, KMZ, CSV) documents, one document per\n"
+        "track.",
+        "kld2kml-cli"};
     OptionValues values;
     describeOptions(app, values, settings);
     // CLI11 takes the words after the program's name, last first.
@@ -503,8 +510,8 @@ std::string factObject(const std::string& input, const std::vector<FileTrackFact
         object += (i ? ",{" : "{") + std::string("\"track\":") + std::to_string(number) +
                   ",\"points\":" + std::to_string(facts.points) + ",\"length_m\":" + metresText(facts.metres);
         if (const auto& box = facts.bounds)
-            object += ",\"bounds\":{\"min_lat\":" + numberText(box->minLatitude) + ",\"min_lon\":" +
-                      numberText(box->minLongitude) + ",\"max_lat\":" + numberText(box->maxLatitude) +
+            object += ",\"bounds\":{\"min_lat\":" + numberText(box->minLatitude) +
+                      ",\"min_lon\":" + numberText(box->minLongitude) + ",\"max_lat\":" + numberText(box->maxLatitude) +
                       ",\"max_lon\":" + numberText(box->maxLongitude) + "}";
         object += "}";
     }

@@ -126,8 +126,10 @@ constexpr Table kTable = [] {
         std::uint64_t low = kLeast, high = kPast;
         while (low < high) {
             const std::uint64_t middle = (low + high) / 2;
-            if (reaches(middle, e, decimal)) high = middle;
-            else low = middle + 1;
+            if (reaches(middle, e, decimal))
+                high = middle;
+            else
+                low = middle + 1;
         }
         const auto at = static_cast<std::size_t>(biased);
         table.thresholds[at] = static_cast<std::uint32_t>(low);

@@ -15,7 +15,10 @@ namespace {
 constexpr float kMinutesPerDegree = 60.0f;
 constexpr float kCorrectionDivisor = 360.0f;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::string_view digitsAt(std::string_view text, std::size_t& i)
 {

@@ -40,10 +40,10 @@ struct LineStyle {
 
 // One track as a document holds it.
 struct DocumentTrack {
-    std::size_t number;                          // its slot number in the track file
-    std::string name;                            // its name, UTF-8 text (any bytes: bad ones stand as U+FFFD)
-    std::span<const PointTable::Point> points;   // its converted points, at least one
-    std::optional<std::string> color;            // its own colour, over the style's (KML colour text)
+    std::size_t number;                         // its slot number in the track file
+    std::string name;                           // its name, UTF-8 text (any bytes: bad ones stand as U+FFFD)
+    std::span<const PointTable::Point> points;  // its converted points, at least one
+    std::optional<std::string> color;           // its own colour, over the style's (KML colour text)
 };
 
 // The whole document of `tracks`, named `name`, in `format`. A KML document

@@ -41,7 +41,7 @@ std::string reasonOf(const std::error_code& error)
 {
 #ifdef _WIN32
     std::string text = error.category() == std::system_category() ? windowsWords(static_cast<DWORD>(error.value()))
-                                                                   : error.message();
+                                                                  : error.message();
 #else
     std::string text = error.message();
 #endif

@@ -54,8 +54,8 @@ constexpr std::string_view kWidthToPlacemarkTemplate =
     "\t\t\t\t\r\n"
     "<styleUrl>#lineStyle</styleUrl>\r\n";
 // The three parts with room for the colour and the width.
-constexpr std::size_t kStyleAndFoldersSize =
-    kStyleToColorTemplate.size() + kColorToWidthTemplate.size() + kWidthToPlacemarkTemplate.size() + 16;
+constexpr std::size_t kStyleAndFoldersSize = kStyleToColorTemplate.size() + kColorToWidthTemplate.size() +
+                                             kWidthToPlacemarkTemplate.size() + 16;
 
 // The document's own line style: a translucent cyan, six pixels wide.
 constexpr std::string_view kDefaultColor = "64eeee17";
@@ -84,12 +84,20 @@ std::string documentNameLine(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const auto character = utf8CharacterAt(text, i);
         const char32_t c = character.value;
-        const bool allowed = character.valid && (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF));
+        const bool allowed = character.valid &&
+                             (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF));
         switch (c) {
-        case '&': line += "&amp;"; break;
-        case '<': line += "&lt;"; break;
-        case '>': line += "&gt;"; break;
-        default: allowed ? line.append(text.substr(i, character.length)) : line.append(kReplacement);
+        case '&':
+            line += "&amp;";
+            break;
+        case '<':
+            line += "&lt;";
+            break;
+        case '>':
+            line += "&gt;";
+            break;
+        default:
+            allowed ? line.append(text.substr(i, character.length)) : line.append(kReplacement);
         }
         i += character.length;
     }

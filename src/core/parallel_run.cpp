@@ -116,9 +116,8 @@ ScratchPool::Lease formApart(const TrackWork& work, const Piece& piece)
 
 // Makes the document of one track: converts its points, forms its text and
 // writes it, piece by piece, into a staged document.
-std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track,
-                                             const DocumentPlace& place, DocumentWriter& documents,
-                                             TrackWorkers& workers)
+std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track, const DocumentPlace& place,
+                                             DocumentWriter& documents, TrackWorkers& workers)
 {
     const unsigned count = (track.points + kPiecePoints - 1) / kPiecePoints;
     const auto pieces = std::make_shared<std::vector<Piece>>(count);
@@ -385,7 +384,7 @@ private:
     const std::size_t most_;
     ScratchPool scratches_;
     std::deque<Batch> handed_;
-    std::size_t next_ = 0;              // the first track not yet handed over
+    std::size_t next_ = 0;  // the first track not yet handed over
     std::size_t pointsInFlight_ = 0;
 };
 

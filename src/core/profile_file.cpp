@@ -18,7 +18,10 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -27,7 +30,10 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool isQuoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+bool isQuoted(std::string_view text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
 
 // One line of the file: where it starts and ends (its line break not included).
 struct Line {
@@ -154,8 +160,10 @@ std::string toUtf16(std::string_view text, Encoding encoding)
     const auto put = [&](char32_t unit) {
         const auto high = static_cast<char>(unit >> 8);
         const auto low = static_cast<char>(unit & 0xFF);
-        if (encoding == Encoding::Utf16LittleEndian) (bytes += low) += high;
-        else (bytes += high) += low;
+        if (encoding == Encoding::Utf16LittleEndian)
+            (bytes += low) += high;
+        else
+            (bytes += high) += low;
     };
     for (std::size_t i = 0; i < text.size();) {
         const auto character = utf8CharacterAt(text, i);
@@ -213,7 +221,7 @@ Contents contentsOf(const std::filesystem::path& file)
         return contents;
     };
     for (const auto& [mark, encoding] : {std::pair{kUtf16LittleEndianMark, Encoding::Utf16LittleEndian},
-                                        std::pair{kUtf16BigEndianMark, Encoding::Utf16BigEndian}}) {
+                                         std::pair{kUtf16BigEndianMark, Encoding::Utf16BigEndian}}) {
         if (!bytes.starts_with(mark)) continue;
         contents.encoding = encoding;
         auto text = fromUtf16(std::string_view(bytes).substr(mark.size()), encoding);
@@ -241,8 +249,7 @@ std::string storedValue(std::string_view value)
 
 }  // namespace
 
-std::string ProfileFile::readString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue) const
+std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     const std::string text = contentsOf(file_).text;
     const Layout layout(text);

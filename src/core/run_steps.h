@@ -26,10 +26,10 @@ std::string pointCountLine(std::size_t track, unsigned points);
 
 // A non-empty track as a run finds it in a file.
 struct TrackSlot {
-    std::size_t number;           // its slot number: empty slots leave gaps
-    unsigned points;              // the count word's lower half
-    std::uint64_t firstPoint;     // where its points begin in the file
-    unsigned pointsPastEnd;       // how many of its points lie wholly or partly past the end
+    std::size_t number;        // its slot number: empty slots leave gaps
+    unsigned points;           // the count word's lower half
+    std::uint64_t firstPoint;  // where its points begin in the file
+    unsigned pointsPastEnd;    // how many of its points lie wholly or partly past the end
 };
 
 // The non-empty tracks in the order a run reaches them: up to the track

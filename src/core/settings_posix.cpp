@@ -97,7 +97,9 @@ SettingsPlaces systemSettingsPlaces()
 {
     const auto program = runningProgram();
     return {program ? std::optional(program->parent_path()) : std::nullopt,
-            [](const std::filesystem::path& folder) { return installedIn(folder, installFolders(homeFolder(thisAccount()))); },
+            [](const std::filesystem::path& folder) {
+                return installedIn(folder, installFolders(homeFolder(thisAccount())));
+            },
             canWriteIn, [] { return configFolder(thisAccount()); }};
 }
 

@@ -83,8 +83,7 @@ FileImage FileImage::load(const std::filesystem::path& file)
         while (done < bytes.size()) {
             const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
             DWORD read = 0;
-            if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr))
-                throw cannotOpen(fullPath, lastError());
+            if (!ReadFile(handle, bytes.data() + done, chunk, &read, nullptr)) throw cannotOpen(fullPath, lastError());
             if (read == 0) break;
             done += read;
         }
@@ -124,7 +123,8 @@ FileImage FileImage::load(const std::filesystem::path& file)
         throw cannotOpen(fullPath, lastError());
     auto bytes = bytesOfSize(reachableSize(fileSize, head));
     std::copy(head.begin(), head.end(), bytes.begin());
-    if (!in.read(reinterpret_cast<char*>(bytes.data() + head.size()), static_cast<std::streamsize>(bytes.size() - head.size())))
+    if (!in.read(reinterpret_cast<char*>(bytes.data() + head.size()),
+                 static_cast<std::streamsize>(bytes.size() - head.size())))
         throw cannotOpen(fullPath, lastError());
     return FileImage(std::move(bytes), fileSize);
 }

@@ -24,7 +24,10 @@ inline constexpr std::uint64_t kTrackHeaderSize = 40;
 inline constexpr std::uint64_t kPointSize = 8;
 // The most points a count word's lower half counts.
 inline constexpr std::uint64_t kMostPoints = 0xFFFF;
-inline constexpr std::uint64_t kSlotOffset(std::uint64_t track) { return kHeaderSize + (track - 1) * kSlotSize; }
+inline constexpr std::uint64_t kSlotOffset(std::uint64_t track)
+{
+    return kHeaderSize + (track - 1) * kSlotSize;
+}
 
 // Where a run's reading ends at the most in a file whose header counts
 // `trackCount` tracks: the header, the slots up to the track count, and past

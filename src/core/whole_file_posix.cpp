@@ -32,9 +32,10 @@ std::filesystem::path folderOf(const std::filesystem::path& file)
 // it, or nobody may (which holds for root too), or it is marked read-only.
 bool writeProtected(const std::filesystem::path& target)
 {
-    struct stat status{};
+    struct stat status {};
     if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (::access(target.c_str(), W_OK) != 0 && errno == EACCES);
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           (::access(target.c_str(), W_OK) != 0 && errno == EACCES);
 }
 
 void refuseWriteProtected(const std::filesystem::path& target, const FileFailures& failures)
@@ -120,8 +121,7 @@ bool writeAll(int descriptor, std::string_view bytes)
 // sweepers then leave every file alone.
 void holdLock(int descriptor)
 {
-    while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {}
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -133,7 +133,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // file in the moment between its making and its lock.
 bool stillNamed(int descriptor, const std::filesystem::path& name)
 {
-    struct stat open{}, named{};
+    struct stat open {
+    }, named{};
     return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && sameFile(open, named);
 }
 
@@ -181,7 +182,7 @@ void syncFolderOf(const std::filesystem::path& file)
 // Writes the bytes under a temporary name beside the target, then renames it
 // over the target.
 void replaceThroughTemporaryName(const std::filesystem::path& target, std::string_view bytes,
-                                  const FileFailures& failures, bool forced)
+                                 const FileFailures& failures, bool forced)
 {
     refuseWriteProtected(target, failures);
     const InterruptsHeld held;
@@ -209,7 +210,7 @@ int unnamedFileBeside(const std::filesystem::path& target)
 // The bytes an unnamed file holds, read back.
 std::string bytesOf(int file, const FileFailures& failures, const std::filesystem::path& target)
 {
-    struct stat status{};
+    struct stat status {};
     if (::fstat(file, &status) != 0) failWriting(failures, target, lastError());
     std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
     std::size_t done = 0;
@@ -307,7 +308,7 @@ std::filesystem::path linkedFile(std::filesystem::path file)
 
 bool nameTaken(const std::filesystem::path& file)
 {
-    struct stat status{};
+    struct stat status {};
     return ::lstat(file.c_str(), &status) == 0;
 }
 
@@ -320,7 +321,8 @@ void removeStaleTemporaryFiles(const std::filesystem::path& folder)
         if (!whole_file::isTemporaryName(path.filename().native())) continue;
         // Not followed if a link; not waited for if something else than a file.
         const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat open{}, named{};
+        struct stat open {
+        }, named{};
         if (!file.valid() || ::fstat(file.get(), &open) != 0 || !S_ISREG(open.st_mode)) continue;
         // A writer holds its file locked for as long as it has a temporary
         // name; with the lock, the name is removed only if it still names

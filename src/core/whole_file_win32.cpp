@@ -159,8 +159,8 @@ public:
     {
         for (;;) {
             name_ = win32FileName(whole_file::temporaryBeside(target));
-            Handle file(CreateFileW(name_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+            Handle file(CreateFileW(name_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
             if (file.valid()) {
                 file_.emplace(std::move(file));
                 return;
@@ -221,7 +221,7 @@ bool renameOver(HANDLE file, const std::filesystem::path& target)
 }
 
 void replaceThroughTemporaryName(const std::filesystem::path& target, std::string_view bytes,
-                                  const FileFailures& failures, bool forced)
+                                 const FileFailures& failures, bool forced)
 {
     refuseWriteProtected(target, failures);
     const InterruptsHeld held;
@@ -275,9 +275,9 @@ constexpr ULONG kRelativeLink = 0x1;
 // file that is not there yet, which no handle can follow).
 std::optional<std::filesystem::path> symbolicLinkTarget(const std::wstring& link)
 {
-    const Handle file(CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr));
+    const Handle file(CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return std::nullopt;
     alignas(SymbolicLinkData) unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
     DWORD size = 0;
@@ -331,8 +331,8 @@ std::filesystem::path linkedFile(std::filesystem::path file)
         // The system follows every link on the way when it opens the file; a
         // link it hides (Wine's view of a Unix link has no reparse point)
         // shows as a final path that names another file.
-        const Handle opened(CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const Handle opened(CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (opened.valid()) {
             const auto final = finalPathOf(opened.get());
             std::error_code error;

@@ -116,7 +116,9 @@ KeyAction Session::pressed(Field field, correction_field::Key key)
 
 void Session::step(Field field, int direction)
 {
-    handle([&] { view_.setFieldText(field, correction_field::steppedText(view_.fieldText(field), direction, decimalSeparator_)); });
+    handle([&] {
+        view_.setFieldText(field, correction_field::steppedText(view_.fieldText(field), direction, decimalSeparator_));
+    });
 }
 
 void Session::leave(Field field)

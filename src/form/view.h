@@ -51,7 +51,8 @@ class Seams {
 public:
     virtual ~Seams() = default;
     // The open dialog with `filter`, offering `offered` (empty: no name): the chosen full path, which need not exist; nullopt when cancelled.
-    virtual std::optional<std::filesystem::path> openDialog(const FileFilter& filter, const std::filesystem::path& offered) = 0;
+    virtual std::optional<std::filesystem::path> openDialog(const FileFilter& filter,
+                                                            const std::filesystem::path& offered) = 0;
     // The save dialog with the file types `types`, offering the type `offeredType` (an index into them)
     // and the name `offered` (empty: no name): the chosen full path as typed, no extension added and no
     // question of its own, and the type chosen; nullopt when cancelled.

@@ -53,7 +53,8 @@ std::string windowHelp(const fs::path& settingsFile)
            "  --         Take every word after it as a file name\n"
            "\n"
            "The window keeps its corrections in\n"
-           "  " + pathText(settingsFile) + "\n";
+           "  " +
+           pathText(settingsFile) + "\n";
 }
 
 std::string windowVersion()

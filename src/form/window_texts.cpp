@@ -15,8 +15,7 @@ namespace {
 char32_t lowerCase(char32_t c)
 {
     if (c < 0x80) return static_cast<unsigned char>(lowerAscii(static_cast<char>(c)));
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F))
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
         return c + 0x20;
     if (c >= 0x400 && c <= 0x40F) return c + 0x50;
     return c;
@@ -39,8 +38,10 @@ std::string lowerCaseAfterFirst(std::string_view text)
     while (i < text.size()) {
         // Bytes that begin no character stay as they are.
         const auto character = utf8CharacterAt(text, i);
-        if (character.valid) appendUtf8(result, lowerCase(character.value));
-        else result += text[i];
+        if (character.valid)
+            appendUtf8(result, lowerCase(character.value));
+        else
+            result += text[i];
         i += character.length;
     }
     return result;
@@ -65,7 +66,8 @@ std::string creditsText()
 {
     return "kld2kml\n"
            "Turns KLD track files (.cld) into KML documents, one per track.\n"
-           "Version " KLD2KML_VERSION "\n"
+           "Version " KLD2KML_VERSION
+           "\n"
            "Free software under the MIT License.";
 }
 

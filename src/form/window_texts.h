@@ -32,11 +32,16 @@ inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
 constexpr FileFilter documentFilter(DocumentFormat format)
 {
     switch (format) {
-    case DocumentFormat::kml: return {"google earth files (*.kml)", "*.kml"};
-    case DocumentFormat::gpx: return {"GPX files (*.gpx)", "*.gpx"};
-    case DocumentFormat::geojson: return {"GeoJSON files (*.geojson)", "*.geojson"};
-    case DocumentFormat::kmz: return {"KMZ files (*.kmz)", "*.kmz"};
-    case DocumentFormat::csv: return {"CSV files (*.csv)", "*.csv"};
+    case DocumentFormat::kml:
+        return {"google earth files (*.kml)", "*.kml"};
+    case DocumentFormat::gpx:
+        return {"GPX files (*.gpx)", "*.gpx"};
+    case DocumentFormat::geojson:
+        return {"GeoJSON files (*.geojson)", "*.geojson"};
+    case DocumentFormat::kmz:
+        return {"KMZ files (*.kmz)", "*.kmz"};
+    case DocumentFormat::csv:
+        return {"CSV files (*.csv)", "*.csv"};
     }
     return {};
 }

@@ -51,19 +51,19 @@ QFont fontOf(const QStringList& families, int pixels, bool bold)
 const QStringList kSansSerif = {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                                 QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("DejaVu Sans")};
-const QStringList kSongTi = {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                             QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-                             QStringLiteral("WenQuanYi Micro Hei")};
+const QStringList kSongTi = {QStringLiteral("宋体"),           QStringLiteral("SimSun"),
+                             QStringLiteral("NSimSun"),        QStringLiteral("Noto Serif CJK SC"),
+                             QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")};
 
 }  // namespace
 
 TForm1::TForm1(Seams seams, QWidget* parent)
     : QWidget(parent), od(seams.openDialog), sd(seams.saveDialog), seams_(*this, od, sd, seams.messages),
       session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath())),
-      Panel1(new QFrame(this)),
-      Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
+      Panel1(new QFrame(this)), Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
       Label2(new QLabel(qtText(kld2kml::form::kLabel2Caption), Panel1)),
-      Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)), s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
+      Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)),
+      s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
       s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
       Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1))
 {
@@ -166,8 +166,9 @@ void TForm1::followEndOfSession()
 {
 #if QT_CONFIG(sessionmanager)
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); },
-                Qt::DirectConnection);
+        connect(
+            application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); },
+            Qt::DirectConnection);
 #endif
 }
 
@@ -219,8 +220,7 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange) takeDecimalSeparator();
-    if (event->type() == QEvent::WindowStateChange &&
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (event->type() == QEvent::WindowStateChange && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         QMetaObject::invokeMethod(this, &TForm1::keepClientSize, Qt::QueuedConnection);
     QWidget::changeEvent(event);
 }

@@ -21,7 +21,8 @@ std::optional<FileDialog::Choice> runFileDialog(QFileDialog& dialog, const QStri
     const auto files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     // A filter the list does not hold (none chosen) stands for the first.
-    return FileDialog::Choice{files.front(), static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
+    return FileDialog::Choice{files.front(),
+                              static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 }  // namespace
@@ -79,7 +80,8 @@ std::optional<kld2kml::form::SaveChoice> runDialog(FileDialog& dialog, QWidget& 
 {
     QStringList filters;
     for (const auto& type : types) filters << qtText(type.name);
-    const QString offeredText = offered.empty() ? QString() : QDir::toNativeSeparators(qtText(kld2kml::pathText(offered)));
+    const QString offeredText = offered.empty() ? QString()
+                                                : QDir::toNativeSeparators(qtText(kld2kml::pathText(offered)));
     const auto chosen = dialog.execute(&owner, filters, static_cast<int>(offeredType), offeredText);
     if (!chosen) return std::nullopt;
     return kld2kml::form::SaveChoice{qtPath(chosen->file), static_cast<std::size_t>(std::max(0, chosen->filter))};

@@ -99,7 +99,8 @@ std::optional<kld2kml::form::SaveChoice> TFormSeams::fileDialog(Kind kind,
     name.resize(std::wcslen(name.c_str()));
     if (name.empty()) return std::nullopt;
     // 0 names a filter of the user's own, which this dialog does not keep: the first stands for it.
-    const std::size_t chosenType = dialog.nFilterIndex >= 1 && dialog.nFilterIndex <= types.size() ? dialog.nFilterIndex - 1 : 0;
+    const std::size_t chosenType =
+        dialog.nFilterIndex >= 1 && dialog.nFilterIndex <= types.size() ? dialog.nFilterIndex - 1 : 0;
     return kld2kml::form::SaveChoice{fs::path(name), chosenType};
 }
 

@@ -44,9 +44,8 @@ struct Place {
     int height;
 };
 constexpr Place kPlaces[] = {
-    {IDC_LABEL2, 8, 8, 0, 0},    {IDC_S1, 64, 8, 73, 22},        {IDC_LABEL3, 8, 40, 0, 0},
-    {IDC_S2, 64, 40, 73, 22},    {IDC_LABEL1, 8, 82, 0, 0},      {IDC_BUTTON1, 8, 114, 129, 33},
-    {IDC_MM, 142, 12, 132, 135},
+    {IDC_LABEL2, 8, 8, 0, 0},  {IDC_S1, 64, 8, 73, 22},        {IDC_LABEL3, 8, 40, 0, 0},   {IDC_S2, 64, 40, 73, 22},
+    {IDC_LABEL1, 8, 82, 0, 0}, {IDC_BUTTON1, 8, 114, 129, 33}, {IDC_MM, 142, 12, 132, 135},
 };
 
 // A function of user32 that older versions of Windows lack; null there.
@@ -96,7 +95,8 @@ SIZE textSize(HWND control, HFONT font)
     const std::wstring text = windowText(control);
     const MeasuringDc dc(font);
     RECT bounds{};
-    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
@@ -306,8 +306,8 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void TForm1::createControls()
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const auto child = [instance](const wchar_t* windowClass, std::string_view text, DWORD style, DWORD exStyle,
-                                  int id, HWND parent) {
+    const auto child = [instance](const wchar_t* windowClass, std::string_view text, DWORD style, DWORD exStyle, int id,
+                                  HWND parent) {
         return CreateWindowExW(exStyle, windowClass, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
@@ -328,7 +328,8 @@ void TForm1::createControls()
     // The log: read-only, word-wrapped, no border and no scroll bars.
     mm = child(WC_EDITW, "", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_GROUP, 0, IDC_MM, Panel1);
 
-    for (const auto& [field, editor, buttons] : {std::tuple{Field::NS, s1, s1Buttons}, std::tuple{Field::WE, s2, s2Buttons}}) {
+    for (const auto& [field, editor, buttons] :
+         {std::tuple{Field::NS, s1, s1Buttons}, std::tuple{Field::WE, s2, s2Buttons}}) {
         // The buttons only report; the session writes the text.
         SendMessageW(buttons, UDM_SETRANGE32, static_cast<WPARAM>(correction_field::kMinimum),
                      static_cast<LPARAM>(correction_field::kMaximum));
@@ -432,8 +433,7 @@ void TForm1::onCommand(int id, int code)
 
 LRESULT TForm1::onNotify(const NMHDR& header)
 {
-    if (header.code != UDN_DELTAPOS || (header.idFrom != IDC_S1_BUTTONS && header.idFrom != IDC_S2_BUTTONS))
-        return 0;
+    if (header.code != UDN_DELTAPOS || (header.idFrom != IDC_S1_BUTTONS && header.idFrom != IDC_S2_BUTTONS)) return 0;
     const Field field = header.idFrom == IDC_S1_BUTTONS ? Field::NS : Field::WE;
     const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
     // While a button is held, the repeat is ours and the control's own is ignored.
@@ -537,8 +537,8 @@ LRESULT TForm1::fieldMessage(Field field, HWND edit, UINT message, WPARAM wParam
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TForm1::buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam,
-                                          UINT_PTR field, DWORD_PTR form) noexcept
+LRESULT CALLBACK TForm1::buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
+                                          DWORD_PTR form) noexcept
 {
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(buttons, buttonsProcedure, field);

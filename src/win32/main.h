@@ -77,8 +77,8 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     static LRESULT CALLBACK fieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
                                            DWORD_PTR form) noexcept;
-    static LRESULT CALLBACK buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam,
-                                             UINT_PTR field, DWORD_PTR form) noexcept;
+    static LRESULT CALLBACK buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
+                                             DWORD_PTR form) noexcept;
     static LRESULT CALLBACK logProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR) noexcept;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -146,7 +146,7 @@ private:
         bool over;
     };
     std::optional<Held> held_;
-    std::optional<kld2kml::form::Field> pressing_;  // a button went down, its first step to come
+    std::optional<kld2kml::form::Field> pressing_;   // a button went down, its first step to come
     std::vector<std::filesystem::path> givenFiles_;  // to be converted once the window is shown
     HWND focusBeforeDeactivation_ = nullptr;
     wchar_t highSurrogate_ = 0;

@@ -21,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
-using test::pointLines;
-using test::TemporaryFolder;
 using test::kFirstPoint;
 using test::kFirstPointLine;
 using test::kZeroPointLine;
+using test::pointLines;
+using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -33,8 +33,9 @@ using testing::HasSubstr;
 using Result = test::ProgramOutcome;
 
 // The one usage line a usage error shows.
-const std::string kUsageLine = "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--info] "
-                               "[-q] FILE.cld [FILE.cld ...]\n";
+const std::string kUsageLine =
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--info] "
+    "[-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -61,7 +62,8 @@ bool linkFolder(const fs::path& target, const fs::path& link)
 enum class Output { Unwritable, Closed };
 
 // Runs the program as test::runProgram does, with standard output as `output` says.
-Result runWithOutput(const fs::path& program, const std::vector<std::string>& words, const fs::path& folder, Output output)
+Result runWithOutput(const fs::path& program, const std::vector<std::string>& words, const fs::path& folder,
+                     Output output)
 {
     const auto errFile = folder / ".stderr";
 #ifdef _WIN32
@@ -70,9 +72,10 @@ Result runWithOutput(const fs::path& program, const std::vector<std::string>& wo
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto readOnly = folder / ".stdout";
     test::writeFile(readOnly, "");
-    HANDLE out = output == Output::Closed ? INVALID_HANDLE_VALUE
-                                          : CreateFileW(readOnly.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                        &inherited, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = output == Output::Closed
+                     ? INVALID_HANDLE_VALUE
+                     : CreateFileW(readOnly.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     STARTUPINFOW startup{};
@@ -143,10 +146,7 @@ protected:
         return test::runProgram(program, words, folder.path(), environment);
     }
 
-    void twoTrackExample(const std::string& name)
-    {
-        test::twoTrackFile().writeTo(folder / name);
-    }
+    void twoTrackExample(const std::string& name) { test::twoTrackFile().writeTo(folder / name); }
 };
 
 TEST_F(CommandLine, ConvertsTheTwoTrackExample)
@@ -160,8 +160,7 @@ TEST_F(CommandLine, ConvertsTheTwoTrackExample)
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(folder / "OUT")) written.push_back(text(entry.path().filename()));
     EXPECT_THAT(written, ElementsAre("file-1.kml"));
-    EXPECT_THAT(pointLines(folder / "OUT" / "file-1.kml"),
-                ElementsAre(kFirstPointLine, kZeroPointLine));
+    EXPECT_THAT(pointLines(folder / "OUT" / "file-1.kml"), ElementsAre(kFirstPointLine, kZeroPointLine));
     // The name line is the absolute, normal document name.
     EXPECT_THAT(contentsOf(folder / "OUT" / "file-1.kml"),
                 HasSubstr("\r\n" + text(folder / "OUT" / "file-1") + "\r\n</name>"));
@@ -179,7 +178,8 @@ TEST_F(CommandLine, NamesDocumentsAfterTheInputInItsFolderOrANormalOutputFolder)
     EXPECT_THAT(contentsOf(folder / "in" / "walk-3.kml"), HasSubstr("\r\n" + text(folder / "in" / "walk-3") + "\r\n"));
 
     EXPECT_EQ(run({"-q", "--output-dir", "in/../out/./", "in/walk.cld"}).status, 0);
-    EXPECT_THAT(contentsOf(folder / "out" / "walk-1.kml"), HasSubstr("\r\n" + text(folder / "out" / "walk-1") + "\r\n"));
+    EXPECT_THAT(contentsOf(folder / "out" / "walk-1.kml"),
+                HasSubstr("\r\n" + text(folder / "out" / "walk-1") + "\r\n"));
 }
 
 TEST_F(CommandLine, PrecedesEachFilesLinesWithItsPathWhenThereAreSeveral)
@@ -200,7 +200,8 @@ TEST_F(CommandLine, RefusesInputsThatWouldWriteTheSameDocuments)
     twoTrackExample("a.cld");
     twoTrackExample("b.cld");
     twoTrackExample("x/a.cld");
-    std::vector<std::vector<std::string>> colliding{{"b.cld", "a.cld", "a.cld"}, {"-o", ".", "b.cld", "a.cld", "x/a.cld"}};
+    std::vector<std::vector<std::string>> colliding{{"b.cld", "a.cld", "a.cld"},
+                                                    {"-o", ".", "b.cld", "a.cld", "x/a.cld"}};
 #ifdef _WIN32
     // Windows' names ignore letter case: a.cld and x/A.CLD write the same documents.
     colliding.push_back({"-o", ".", "b.cld", "a.cld", "x/A.CLD"});
@@ -252,7 +253,8 @@ TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchBeforeAnyFileWithItsSo
         // The bad text is told, not the missing file the batch would meet first.
         {{"--ns", "abc", "-o", ".", "missing.cld", "b.cld"}, "kld2kml-cli: --ns: 'abc" + notANumber},
         // Both texts are checked, N,S first; a file without tracks needs none, and is not opened either.
-        {{"--we", "", "--ns", "1;5", "empty.cld"}, "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
+        {{"--we", "", "--ns", "1;5", "empty.cld"},
+         "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
         {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation\n"},
     };
     for (const auto& [words, err] : cases) {
@@ -272,7 +274,8 @@ TEST_F(CommandLine, ASavedCorrectionThatIsNoNumberIsToldWithItsFileAndKey)
     const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
         {"[CONFIG]\r\nN,S=abc\r\n", {"a.cld"}, text(config) + ": key N,S: 'abc" + notANumber},
         {"[CONFIG]\r\nN,S=abc\r\nW,E=x\r\n", {"--ns", "0", "a.cld"}, text(config) + ": key W,E: 'x" + notANumber},
-        {"[CONFIG]\r\nW,E=x\r\n", {"--ns", "y", "a.cld"},
+        {"[CONFIG]\r\nW,E=x\r\n",
+         {"--ns", "y", "a.cld"},
          "--ns: 'y" + notANumber + "kld2kml-cli: " + text(config) + ": key W,E: 'x" + notANumber},
     };
     for (const auto& [saved, words, err] : cases) {
@@ -336,7 +339,10 @@ TEST_F(CommandLine, RefusesAnOutputFolderThatIsAFileOrCannotBeMade)
 TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
 {
     // Track 1 counts 3 points, the file ends inside the second.
-    TrackFileBuilder(1).slotCounting(3, {{1, 1}, {2, 2}}).truncate(TrackFileBuilder::pointOffset(1, 1) + 4).writeTo(folder / "short.cld");
+    TrackFileBuilder(1)
+        .slotCounting(3, {{1, 1}, {2, 2}})
+        .truncate(TrackFileBuilder::pointOffset(1, 1) + 4)
+        .writeTo(folder / "short.cld");
     TrackFileBuilder(2).slot({}).slot({}).writeTo(folder / "empty.cld");
     const auto result = run({"-q", "short.cld", "empty.cld"});
     EXPECT_EQ(result.status, 0);
@@ -365,13 +371,14 @@ TEST_F(CommandLine, EmptyNamesAreUsageErrors)
 
 TEST_F(CommandLine, UsageHelpAndVersion)
 {
-    for (const auto& words : {std::vector<std::string>{}, std::vector<std::string>{"--bogus", "a.cld"},
-                              std::vector<std::string>{"--ns"}}) {
+    for (const auto& words :
+         {std::vector<std::string>{}, std::vector<std::string>{"--bogus", "a.cld"}, std::vector<std::string>{"--ns"}}) {
         const auto result = run(words);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         // What is wrong, the one usage line and where to learn more; not the whole help.
-        EXPECT_THAT(result.err, testing::EndsWith("\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n"));
+        EXPECT_THAT(result.err,
+                    testing::EndsWith("\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n"));
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3) << result.err;
     }
     const auto help = run({"--help"});
@@ -420,7 +427,8 @@ TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
     EXPECT_EQ(run({"-q", "--ns", "-0,01", "--we", "-0,01", "a.cld"}, environment).status, 0);
     EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
     // "." is a decimal mark there too: the defaults, and texts saved under a dot locale, convert alike.
-    for (const auto& words : {std::vector<std::string>{"-q", "a.cld"}, std::vector<std::string>{"-q", "--ns", "-0.01", "a.cld"}}) {
+    for (const auto& words :
+         {std::vector<std::string>{"-q", "a.cld"}, std::vector<std::string>{"-q", "--ns", "-0.01", "a.cld"}}) {
         const auto dot = run(words, environment);
         EXPECT_EQ(dot.status, 0) << dot.err;
         EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
@@ -512,8 +520,10 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
         for (std::uint64_t track = 1; track <= kTracks; ++track) {
             const std::uint64_t firstPoint = TrackFileBuilder::pointOffset(track, 0);
             const auto past = pastEnd.find(track);
-            builder.slotCounting(static_cast<std::uint32_t>(past == pastEnd.end() ? 1 : (size - firstPoint) / track_file::kPointSize + past->second),
-                                 {{1, 1}});
+            builder.slotCounting(
+                static_cast<std::uint32_t>(
+                    past == pastEnd.end() ? 1 : (size - firstPoint) / track_file::kPointSize + past->second),
+                {{1, 1}});
         }
         builder.writeTo(folder / name);
     };
@@ -525,9 +535,9 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     EXPECT_EQ(result.status, 0);
     const std::string prefix = "kld2kml-cli: warning: ";
     EXPECT_EQ(result.err,
-              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads as 0,0\n" +
-              prefix + "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read as 0,0\n" +
-              prefix + "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read as 0,0\n");
+              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads as 0,0\n" + prefix +
+                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read as 0,0\n" + prefix +
+                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read as 0,0\n");
     // The documents are written all the same, the points past the end among them.
     EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
     EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
@@ -548,8 +558,9 @@ TEST_F(CommandLine, AWordThatLooksLikeAnOptionIsNamedAsAnUnknownOneWithTheHint)
         const auto result = run(words);
         EXPECT_EQ(result.status, 2) << unknown;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "kld2kml-cli: unknown option " + unknown + " (put -- before file names that begin with -)\n"
-                              + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
+        EXPECT_EQ(result.err, "kld2kml-cli: unknown option " + unknown +
+                                  " (put -- before file names that begin with -)\n" + kUsageLine +
+                                  "Try 'kld2kml-cli --help' for more information.\n");
     }
     EXPECT_THAT(folder.names(), ElementsAre("-q.cld", "a.cld", "bin"));
     // Values of options may begin with "-"; after "--" every word is a file name.
@@ -583,8 +594,9 @@ TEST_F(CommandLine, ExpandsTheWildcardsThatWindowsShellsPassOn)
     const auto all = run({"*.cld", "sub\\?.cld"});
     EXPECT_EQ(all.status, 0) << all.err;
     // In name order, letter case aside, each under its folder as typed.
-    EXPECT_EQ(all.out, "a.cld\n轨迹个数：2\n1号轨迹点数：2\nB.CLD\n轨迹个数：2\n1号轨迹点数：2\n"
-                       "sub\\d.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(all.out,
+              "a.cld\n轨迹个数：2\n1号轨迹点数：2\nB.CLD\n轨迹个数：2\n1号轨迹点数：2\n"
+              "sub\\d.cld\n轨迹个数：2\n1号轨迹点数：2\n");
     EXPECT_THAT(folder.names(), ElementsAre("B-1.kml", "B.CLD", "a-1.kml", "a.cld", "bin", "c.txt", "sub"));
     EXPECT_TRUE(fs::exists(folder / "sub" / "d-1.kml"));
     // A pattern that matches nothing is a name of its own, and no file has it.
@@ -608,7 +620,8 @@ TEST_F(CommandLine, TakesTheDecimalSeparatorFromTheUsersRegionalSettingsAsTheWin
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(kFirstPointLine));
     }
-    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}).err, "kld2kml-cli: --ns: '1.000,5' is not a valid floating point value\n");
+    EXPECT_EQ(run({"--ns", "1.000,5", "a.cld"}).err,
+              "kld2kml-cli: --ns: '1.000,5' is not a valid floating point value\n");
 }
 #else
 TEST_F(CommandLine, LeavesWildcardsToTheShell)
@@ -717,7 +730,8 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
         {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson and csv"},
         {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml and kmz formats"},
         {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
-        {{"--color", "teal-ish", "a.cld"}, "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
+        {{"--color", "teal-ish", "a.cld"},
+         "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
         {{"--width", "0", "a.cld"}, "--width: '0' is not a line width in pixels"},
         {{"--palette", "a.cld"}, "--palette is only for --one-file"},
         {{"--one-file", "--palette", "--color", "red", "a.cld"}, "--palette and --color cannot go together"},
@@ -729,7 +743,8 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
     for (const auto& [words, err] : cases) {
         const auto result = run(words);
         EXPECT_EQ(result.status, 2) << err;
-        EXPECT_EQ(result.err, "kld2kml-cli: " + err + "\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
+        EXPECT_EQ(result.err,
+                  "kld2kml-cli: " + err + "\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
         EXPECT_EQ(result.out, "");
     }
     EXPECT_THAT(folder.names(), ElementsAre("a.cld", "bin"));

@@ -168,7 +168,8 @@ TEST_F(Run, TheTableHoldsTheLastTracksPointsAndEachDocumentHoldsItsOwn)
     ASSERT_EQ(table.rowCount(), 4u);
     CoordinateConverter converter;
     for (std::size_t row = 1; row < 4; ++row)
-        EXPECT_EQ(table.point(row).latitude, converter.degrees(static_cast<RawCoordinate>(3600000 * row), "N", host.texts, '.'));
+        EXPECT_EQ(table.point(row).latitude,
+                  converter.degrees(static_cast<RawCoordinate>(3600000 * row), "N", host.texts, '.'));
     EXPECT_EQ(pointLines(folder / "first.kml").size(), 2u);
     const auto second = pointLines(folder / "second.kml");
     ASSERT_EQ(second.size(), 3u);
@@ -321,7 +322,8 @@ TrackFileBuilder aLongTrack()
 {
     TrackFileBuilder file(3);
     file.slot({kFirstPoint, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
-    for (std::int32_t i = 0; i < 39500; ++i) file.point(3, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
+    for (std::int32_t i = 0; i < 39500; ++i)
+        file.point(3, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
     return file;
 }
 
@@ -379,7 +381,10 @@ struct LargeFile {
     bool heldWhole;  // whether a run can reach all of it
 };
 
-void PrintTo(const LargeFile& file, std::ostream* out) { *out << file.what; }
+void PrintTo(const LargeFile& file, std::ostream* out)
+{
+    *out << file.what;
+}
 
 class LargeFileRun : public testing::TestWithParam<LargeFile> {};
 
@@ -410,8 +415,7 @@ TEST_P(LargeFileRun, ReadsOnlyWhatTheRunCanReachAndGivesTheWholeFilesLogAndDocum
     if (trackCount >= 3) {
         ASSERT_EQ(whole.written.size(), 2u) << what;
         // Only track 3's last point is there.
-        EXPECT_NE(whole.written[1].second.find(kFirstPointLine + std::string("\r\n")), std::string::npos)
-            << what;
+        EXPECT_NE(whole.written[1].second.find(kFirstPointLine + std::string("\r\n")), std::string::npos) << what;
     }
 }
 

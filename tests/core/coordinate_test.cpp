@@ -71,26 +71,26 @@ TEST_P(Format, WritesFifteenDigitsInTheRightForm)
     EXPECT_EQ(formatCoordinate(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, Format,
-    testing::Values(
-        // a tie at the 16th digit goes away from zero
-        FormatCase{79.66339111328125f, "79.6633911132813"}, FormatCase{-79.66339111328125f, "-79.6633911132813"},
-        // the float's exact value to 15 digits, not a short form
-        FormatCase{116.39128875732421875f, "116.391288757324"},
-        FormatCase{0.0f, "0"}, FormatCase{-0.0f, "0"}, FormatCase{0.5f, "0.5"}, FormatCase{-1.0f, "-1"},
-        FormatCase{100.0f, "100"},
-        // whole digits padded with zeros; 15 digits before the mark still fixed, 16 scientific
-        FormatCase{1.2345679e11f, "123456790528"}, FormatCase{1e15f, "999999986991104"},
-        FormatCase{1e16f, "1.00000002725642E16"}, FormatCase{1e20f, "1.00000002004088E20"},
-        FormatCase{3.4028234663852886e38f, "3.40282346638529E38"},
-        // three zeros after the mark still fixed, four scientific
-        FormatCase{0.001f, "0.00100000004749745"}, FormatCase{0.000123f, "0.00012300000526011"},
-        FormatCase{0.0001f, "9.99999974737875E-5"}, FormatCase{0.0000123f, "1.22999999803142E-5"},
-        FormatCase{1e-45f, "1.40129846432482E-45"},
-        // the mark after the seventh digit, and seven whole digits without one
-        FormatCase{1234567.5f, "1234567.5"}, FormatCase{-1234567.0f, "-1234567"},
-        FormatCase{8388607.5f, "8388607.5"}, FormatCase{-0.0078125f, "-0.0078125"}));
+INSTANTIATE_TEST_SUITE_P(Forms, Format,
+                         testing::Values(
+                             // a tie at the 16th digit goes away from zero
+                             FormatCase{79.66339111328125f, "79.6633911132813"},
+                             FormatCase{-79.66339111328125f, "-79.6633911132813"},
+                             // the float's exact value to 15 digits, not a short form
+                             FormatCase{116.39128875732421875f, "116.391288757324"}, FormatCase{0.0f, "0"},
+                             FormatCase{-0.0f, "0"}, FormatCase{0.5f, "0.5"}, FormatCase{-1.0f, "-1"},
+                             FormatCase{100.0f, "100"},
+                             // whole digits padded with zeros; 15 digits before the mark still fixed, 16 scientific
+                             FormatCase{1.2345679e11f, "123456790528"}, FormatCase{1e15f, "999999986991104"},
+                             FormatCase{1e16f, "1.00000002725642E16"}, FormatCase{1e20f, "1.00000002004088E20"},
+                             FormatCase{3.4028234663852886e38f, "3.40282346638529E38"},
+                             // three zeros after the mark still fixed, four scientific
+                             FormatCase{0.001f, "0.00100000004749745"}, FormatCase{0.000123f, "0.00012300000526011"},
+                             FormatCase{0.0001f, "9.99999974737875E-5"}, FormatCase{0.0000123f, "1.22999999803142E-5"},
+                             FormatCase{1e-45f, "1.40129846432482E-45"},
+                             // the mark after the seventh digit, and seven whole digits without one
+                             FormatCase{1234567.5f, "1234567.5"}, FormatCase{-1234567.0f, "-1234567"},
+                             FormatCase{8388607.5f, "8388607.5"}, FormatCase{-0.0078125f, "-0.0078125"}));
 
 // Where the formatter's shortcuts choose (the decimal exponent changes at a
 // power of ten, the multiplier at a binade's ends, the shortcut's range ends
@@ -149,18 +149,19 @@ TEST_P(AcceptedText, ParsesToTheNearestExtendedValue)
     EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grammar, AcceptedText,
-    testing::Values(ParseCase{"-0.01", '.', -0.01L}, ParseCase{"0", '.', 0.0L}, ParseCase{"+3", '.', 3.0L},
-                    ParseCase{"  2.5  ", '.', 2.5L}, ParseCase{".", '.', 0.0L}, ParseCase{"-.", '.', -0.0L},
-                    ParseCase{".25", '.', 0.25L}, ParseCase{"4.", '.', 4.0L}, ParseCase{"1e2", '.', 100.0L},
-                    ParseCase{"1.5E-1", '.', 0.15L}, ParseCase{"-2e+1", '.', -20.0L},
-                    ParseCase{"0,5", ',', 0.5L}, ParseCase{"0.097469471291", '.', 0.097469471291L},
-                    // "." serves under a comma locale too.
-                    ParseCase{"-0.01", ',', -0.01L}, ParseCase{"-0,5", ',', -0.5L}, ParseCase{" 1.5e1 ", ',', 15.0L},
-                    ParseCase{"1e-99999", '.', 0.0L},
-                    // Below the normal range: the nearest subnormal, not zero.
-                    ParseCase{"1e-4940", '.', 1e-4940L}, ParseCase{"-4e-4951", '.', -4e-4951L}));
+INSTANTIATE_TEST_SUITE_P(Grammar, AcceptedText,
+                         testing::Values(ParseCase{"-0.01", '.', -0.01L}, ParseCase{"0", '.', 0.0L},
+                                         ParseCase{"+3", '.', 3.0L}, ParseCase{"  2.5  ", '.', 2.5L},
+                                         ParseCase{".", '.', 0.0L}, ParseCase{"-.", '.', -0.0L},
+                                         ParseCase{".25", '.', 0.25L}, ParseCase{"4.", '.', 4.0L},
+                                         ParseCase{"1e2", '.', 100.0L}, ParseCase{"1.5E-1", '.', 0.15L},
+                                         ParseCase{"-2e+1", '.', -20.0L}, ParseCase{"0,5", ',', 0.5L},
+                                         ParseCase{"0.097469471291", '.', 0.097469471291L},
+                                         // "." serves under a comma locale too.
+                                         ParseCase{"-0.01", ',', -0.01L}, ParseCase{"-0,5", ',', -0.5L},
+                                         ParseCase{" 1.5e1 ", ',', 15.0L}, ParseCase{"1e-99999", '.', 0.0L},
+                                         // Below the normal range: the nearest subnormal, not zero.
+                                         ParseCase{"1e-4940", '.', 1e-4940L}, ParseCase{"-4e-4951", '.', -4e-4951L}));
 
 class RefusedText : public testing::TestWithParam<std::pair<const char*, char>> {};
 
@@ -179,15 +180,18 @@ INSTANTIATE_TEST_SUITE_P(Grammar, RefusedText,
                          testing::Values(std::pair{"", '.'}, std::pair{"   ", '.'}, std::pair{"-", '.'},
                                          std::pair{"+-1", '.'}, std::pair{"1 000", '.'}, std::pair{"1,000.5", '.'},
                                          std::pair{"0,5", '.'}, std::pair{"1.000,5", ','}, std::pair{"1,5.5", ','},
-                                         std::pair{"1e", '.'},
-                                         std::pair{"e5", '.'}, std::pair{"abc", '.'}, std::pair{"0x10", '.'},
-                                         std::pair{"\t1", '.'}, std::pair{"1..2", '.'}, std::pair{"inf", '.'}));
+                                         std::pair{"1e", '.'}, std::pair{"e5", '.'}, std::pair{"abc", '.'},
+                                         std::pair{"0x10", '.'}, std::pair{"\t1", '.'}, std::pair{"1..2", '.'},
+                                         std::pair{"inf", '.'}));
 
 TEST(Correction, ANulInARefusedTextShowsInTheMessage)
 {
     using namespace std::string_literals;
     try {
-        parseCorrectionText("1\0" "2"s, '.');
+        parseCorrectionText(
+            "1\0"
+            "2"s,
+            '.');
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), "'1\\02' is not a valid floating point value");

@@ -100,29 +100,29 @@ const auto kNothingMeanwhile = [](const TemporaryFolder&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, DocumentFaults,
-    testing::Values(
-        DocumentFault{"MissingFolder", [](const TemporaryFolder& folder) { return folder / "gone" / "walk-1.kml"; },
-                      kNothingMeanwhile, std::errc::no_such_file_or_directory, kPathNotFound},
-        // Refused for root too.
-        DocumentFault{"FileWhereTheFolderMustBe",
-                      [](const TemporaryFolder& folder) {
-                          test::writeFile(folder / "out", "a file");
-                          return folder / "out" / "walk-1.kml";
-                      },
-                      kNothingMeanwhile, std::errc::not_a_directory, kPathNotFound},
-        DocumentFault{"FolderWhereTheDocumentMustBe",
-                      [](const TemporaryFolder& folder) {
-                          fs::create_directory(folder / "walk-1.kml");
-                          return folder / "walk-1.kml";
-                      },
-                      kNothingMeanwhile, std::errc::is_a_directory, kAccessDenied},
-        DocumentFault{"FolderThatVanished",
-                      [](const TemporaryFolder& folder) {
-                          fs::create_directory(folder / "out");
-                          return folder / "out" / "walk-1.kml";
-                      },
-                      [](const TemporaryFolder& folder) { fs::remove_all(folder / "out"); },
-                      std::errc::no_such_file_or_directory, kPathNotFound}),
+    testing::Values(DocumentFault{"MissingFolder",
+                                  [](const TemporaryFolder& folder) { return folder / "gone" / "walk-1.kml"; },
+                                  kNothingMeanwhile, std::errc::no_such_file_or_directory, kPathNotFound},
+                    // Refused for root too.
+                    DocumentFault{"FileWhereTheFolderMustBe",
+                                  [](const TemporaryFolder& folder) {
+                                      test::writeFile(folder / "out", "a file");
+                                      return folder / "out" / "walk-1.kml";
+                                  },
+                                  kNothingMeanwhile, std::errc::not_a_directory, kPathNotFound},
+                    DocumentFault{"FolderWhereTheDocumentMustBe",
+                                  [](const TemporaryFolder& folder) {
+                                      fs::create_directory(folder / "walk-1.kml");
+                                      return folder / "walk-1.kml";
+                                  },
+                                  kNothingMeanwhile, std::errc::is_a_directory, kAccessDenied},
+                    DocumentFault{"FolderThatVanished",
+                                  [](const TemporaryFolder& folder) {
+                                      fs::create_directory(folder / "out");
+                                      return folder / "out" / "walk-1.kml";
+                                  },
+                                  [](const TemporaryFolder& folder) { fs::remove_all(folder / "out"); },
+                                  std::errc::no_such_file_or_directory, kPathNotFound}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A track file that cannot be read, and why.
@@ -151,21 +151,20 @@ TEST_P(TrackFileFaults, SayCannotOpenFileAndWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, TrackFileFaults,
-    testing::Values(
-        TrackFileFault{"MissingFile", [](const TemporaryFolder& folder) { return folder / "walk.cld"; },
-                       std::errc::no_such_file_or_directory, kFileNotFound},
-        TrackFileFault{"Folder",
-                       [](const TemporaryFolder& folder) {
-                           fs::create_directory(folder / "walk.cld");
-                           return folder / "walk.cld";
-                       },
-                       std::errc::is_a_directory, kAccessDenied},
-        TrackFileFault{"FileWhereAFolderMustBe",
-                       [](const TemporaryFolder& folder) {
-                           test::writeFile(folder / "day", "a file");
-                           return folder / "day" / "walk.cld";
-                       },
-                       std::errc::not_a_directory, kPathNotFound}),
+    testing::Values(TrackFileFault{"MissingFile", [](const TemporaryFolder& folder) { return folder / "walk.cld"; },
+                                   std::errc::no_such_file_or_directory, kFileNotFound},
+                    TrackFileFault{"Folder",
+                                   [](const TemporaryFolder& folder) {
+                                       fs::create_directory(folder / "walk.cld");
+                                       return folder / "walk.cld";
+                                   },
+                                   std::errc::is_a_directory, kAccessDenied},
+                    TrackFileFault{"FileWhereAFolderMustBe",
+                                   [](const TemporaryFolder& folder) {
+                                       test::writeFile(folder / "day", "a file");
+                                       return folder / "day" / "walk.cld";
+                                   },
+                                   std::errc::not_a_directory, kPathNotFound}),
     [](const auto& info) { return std::string(info.param.what); });
 
 #ifdef _WIN32
@@ -175,7 +174,8 @@ TEST(TrackFileFaults, AFileAnotherProgramHoldsSaysCannotOpenFileAndWhy)
     const auto file = folder / "walk.cld";
     test::writeFile(file, std::string(68, '\0'));
     // Held for writing, shared with nobody.
-    const HANDLE held = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     try {
         FileImage::load(file);

@@ -51,8 +51,9 @@ void writeOnDisk(const std::filesystem::path& chosen, const PointTable& table, s
 TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/out/day1", "/out/day1.kml"},      {"/out/day1.kml", "/out/day1.kml"}, {"/out/DAY1.KmL", "/out/DAY1.KmL"},
-        {"/out/day1.kml.txt", "/out/day1.kml.txt.kml"}, {"/out/kml", "/out/kml.kml"}, {"/out/.kml", "/out/.kml"},
+        {"/out/day1", "/out/day1.kml"},     {"/out/day1.kml", "/out/day1.kml"},
+        {"/out/DAY1.KmL", "/out/DAY1.KmL"}, {"/out/day1.kml.txt", "/out/day1.kml.txt.kml"},
+        {"/out/kml", "/out/kml.kml"},       {"/out/.kml", "/out/.kml"},
     };
     for (const auto& [chosen, file] : cases) EXPECT_EQ(documentFileName(chosen), std::filesystem::path(file)) << chosen;
 }
@@ -66,7 +67,12 @@ TEST(DocumentNameLine, IsTheChosenNameWithMarkupCharactersEscaped)
         // Bytes that are no UTF-8, and characters XML does not allow, stand as U+FFFD.
         {"/out/caf\xE9.cld", "/out/caf\uFFFD.cld"},                  // Latin-1
         {"/out/\xB1\xB1\xBE\xA9", "/out/\uFFFD\uFFFD\uFFFD\uFFFD"},  // GB18030
-        {"/out/a\x01" "b\x1F" "c\td", "/out/a\uFFFD" "b\uFFFD" "c\td"},
+        {"/out/a\x01"
+         "b\x1F"
+         "c\td",
+         "/out/a\uFFFD"
+         "b\uFFFD"
+         "c\td"},
         {"/out/\xEF\xBF\xBE \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",
          "/out/\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
         {"/out/\xE5\x8C", "/out/\uFFFD\uFFFD"},  // a character cut short

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"CR alone ends a section's line", "[OTHER]\rN,S=1\r[CONFIG]\rN,S=8", "8"},
                     ReadCase{"LF CR is two line ends", "[CONFIG]\n\rN,S=9\n", "9"},
                     ReadCase{"empty value", "[CONFIG]\nN,S=\n", ""},
-                    ReadCase{"missing key", "[CONFIG]\nW,E=1\n", "default"},
-                    ReadCase{"empty file", "", "default"}),
+                    ReadCase{"missing key", "[CONFIG]\nW,E=1\n", "default"}, ReadCase{"empty file", "", "default"}),
     caseName);
 
 TEST(ProfileFile, CutsValuesAfter2047Characters)
@@ -118,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"byte-order mark kept", "\xEF\xBB\xBF[CONFIG]\r\nN,S=1\r\n", "3",
                   "\xEF\xBB\xBF[CONFIG]\r\nN,S=3\r\n"},
         WriteCase{"blanks at the ends are quoted", "", " 0.5 ", "[CONFIG]\r\nN,S=\" 0.5 \"\r\n"},
-        WriteCase{"a line break cannot add lines", "", "1\r\n[CONFIG]\nW,E=9", "[CONFIG]\r\nN,S=1  [CONFIG] W,E=9\r\n"}),
+        WriteCase{"a line break cannot add lines", "", "1\r\n[CONFIG]\nW,E=9",
+                  "[CONFIG]\r\nN,S=1  [CONFIG] W,E=9\r\n"}),
     caseName);
 
 TEST(ProfileFile, ValuesRoundTripExactly)
@@ -176,13 +176,13 @@ TEST_P(NeverReplaced, AFileThatCouldNotBeDecoded)
 using namespace std::string_literals;
 constexpr const char* kNoText = "It holds no text that can be read, so it is left as it is";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NeverReplaced,
-    testing::Values(KeptCase{"a NUL byte without a byte-order mark", "[CONFIG]\r\nN,S=1\0\r\nmine=2\r\n"s, kNoText},
-                    KeptCase{"UTF-16 without its mark", "[\0C\0O\0N\0F\0I\0G\0]\0"s, kNoText},
-                    KeptCase{"half a UTF-16 unit", "\xFF\xFE[\0C"s, kNoText},
-                    KeptCase{"a lone surrogate", "\xFE\xFF\xD8\x00\x00["s, kNoText}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, NeverReplaced,
+                         testing::Values(KeptCase{"a NUL byte without a byte-order mark",
+                                                  "[CONFIG]\r\nN,S=1\0\r\nmine=2\r\n"s, kNoText},
+                                         KeptCase{"UTF-16 without its mark", "[\0C\0O\0N\0F\0I\0G\0]\0"s, kNoText},
+                                         KeptCase{"half a UTF-16 unit", "\xFF\xFE[\0C"s, kNoText},
+                                         KeptCase{"a lone surrogate", "\xFE\xFF\xD8\x00\x00["s, kNoText}),
+                         caseName);
 
 #ifndef _WIN32
 TEST(ProfileFile, AFileTheUserMayNotReadIsNeverReplaced)
@@ -238,10 +238,10 @@ TEST(ProfileFile, AFileThatCannotBeReadOrDecodedReadsAsEmpty)
     using namespace std::string_literals;
     const std::pair<std::string, ProfileFile::State> cases[] = {
         {"[CONFIG]\r\nN,S=1\r\n", ProfileFile::State::Read},
-        {"\xFF\xFE[\0C\0"s, ProfileFile::State::Read},                    // "[C": no key there
-        {"\xFF\xFE[\0C"s, ProfileFile::State::Undecodable},                 // half a UTF-16 unit
-        {"\xFF\xFE\x00\xDC"s, ProfileFile::State::Undecodable},         // a lone low surrogate
-        {"[\0C\0O\0N\0"s, ProfileFile::State::Undecodable},              // UTF-16 without its mark
+        {"\xFF\xFE[\0C\0"s, ProfileFile::State::Read},           // "[C": no key there
+        {"\xFF\xFE[\0C"s, ProfileFile::State::Undecodable},      // half a UTF-16 unit
+        {"\xFF\xFE\x00\xDC"s, ProfileFile::State::Undecodable},  // a lone low surrogate
+        {"[\0C\0O\0N\0"s, ProfileFile::State::Undecodable},      // UTF-16 without its mark
     };
     for (const auto& [bytes, state] : cases) {
         writeFile(folder / "config.ini", bytes);

@@ -109,24 +109,24 @@ TEST_P(SettingsPlace, IsBesideAPortableCopyElseTheUsersOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsPlace,
-    testing::Values(
-        PlaceCase{"a file beside a portable copy in a read-only folder stays the place", true, false, true, false, true,
-                  "program/config.ini"},
-        PlaceCase{"a portable copy's writable folder is the place", true, false, false, true, true, "program/config.ini"},
-        PlaceCase{"a portable copy that may not write its folder uses the user's own", true, false, false, false, true,
-                  "user/kld2kml/config.ini"},
-        // For root every folder can be written; an installed copy still keeps out of it.
-        PlaceCase{"an installed copy uses the user's own even where it may write", true, true, false, true, true,
-                  "user/kld2kml/config.ini"},
-        PlaceCase{"an installed copy passes over a file beside it", true, true, true, true, true,
-                  "user/kld2kml/config.ini"},
-        PlaceCase{"an installed copy without a user's place keeps them beside", true, true, false, false, false,
-                  "program/config.ini"},
-        PlaceCase{"a portable copy without a user's place keeps them beside", true, false, false, false, false,
-                  "program/config.ini"},
-        PlaceCase{"a program that cannot be found uses the user's own", false, false, false, false, true,
-                  "user/kld2kml/config.ini"},
-        PlaceCase{"with neither, the working folder", false, false, false, false, false, "config.ini"}),
+    testing::Values(PlaceCase{"a file beside a portable copy in a read-only folder stays the place", true, false, true,
+                              false, true, "program/config.ini"},
+                    PlaceCase{"a portable copy's writable folder is the place", true, false, false, true, true,
+                              "program/config.ini"},
+                    PlaceCase{"a portable copy that may not write its folder uses the user's own", true, false, false,
+                              false, true, "user/kld2kml/config.ini"},
+                    // For root every folder can be written; an installed copy still keeps out of it.
+                    PlaceCase{"an installed copy uses the user's own even where it may write", true, true, false, true,
+                              true, "user/kld2kml/config.ini"},
+                    PlaceCase{"an installed copy passes over a file beside it", true, true, true, true, true,
+                              "user/kld2kml/config.ini"},
+                    PlaceCase{"an installed copy without a user's place keeps them beside", true, true, false, false,
+                              false, "program/config.ini"},
+                    PlaceCase{"a portable copy without a user's place keeps them beside", true, false, false, false,
+                              false, "program/config.ini"},
+                    PlaceCase{"a program that cannot be found uses the user's own", false, false, false, false, true,
+                              "user/kld2kml/config.ini"},
+                    PlaceCase{"with neither, the working folder", false, false, false, false, false, "config.ini"}),
     caseName);
 
 #ifdef _WIN32
@@ -163,7 +163,7 @@ TEST(Settings, TheUsersOwnPlaceIsTheShellsRoamingApplicationData)
 #else
 struct ConfigCase {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::pair<std::string, std::string> > environment;
     const char* accountHome;  // nullptr: the account database gives none
     const char* expected;     // nullptr: no user's folder
 };
@@ -173,29 +173,32 @@ class ConfigFolder : public testing::TestWithParam<ConfigCase> {};
 TEST_P(ConfigFolder, IsTheXdgConfigurationHomeOrInTheHomeFolder)
 {
     const auto& c = GetParam();
-    const UserAccount account{
-        [&](std::string_view name) -> std::optional<std::string> {
-            for (const auto& [variable, value] : c.environment)
-                if (variable == name) return value;
-            return std::nullopt;
-        },
-        [&]() -> std::optional<std::filesystem::path> {
-            if (!c.accountHome) return std::nullopt;
-            return std::filesystem::path(c.accountHome);
-        }};
+    const UserAccount account{[&](std::string_view name) -> std::optional<std::string> {
+                                  for (const auto& [variable, value] : c.environment)
+                                      if (variable == name) return value;
+                                  return std::nullopt;
+                              },
+                              [&]() -> std::optional<std::filesystem::path> {
+                                  if (!c.accountHome) return std::nullopt;
+                                  return std::filesystem::path(c.accountHome);
+                              }};
     EXPECT_EQ(configFolder(account), c.expected ? std::optional<std::filesystem::path>(c.expected) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigFolder,
     testing::Values(
-        ConfigCase{"the XDG configuration home", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/account",
-                   "/xdg"},
+        ConfigCase{
+            "the XDG configuration home", {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/account", "/xdg"},
         ConfigCase{"the XDG configuration home without any home", {{"XDG_CONFIG_HOME", "/xdg"}}, nullptr, "/xdg"},
         ConfigCase{"an empty XDG configuration home counts for nothing",
-                   {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/account", "/home/u/.config"},
+                   {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
+                   "/account",
+                   "/home/u/.config"},
         ConfigCase{"a relative XDG configuration home counts for nothing",
-                   {{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}}, "/account", "/home/u/.config"},
+                   {{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}},
+                   "/account",
+                   "/home/u/.config"},
         ConfigCase{"a relative HOME counts for nothing", {{"HOME", "home/u"}}, "/account", "/account/.config"},
         ConfigCase{"an empty HOME counts for nothing", {{"HOME", ""}}, "/account", "/account/.config"},
         ConfigCase{"without HOME, the account's home", {}, "/account", "/account/.config"},

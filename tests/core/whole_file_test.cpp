@@ -232,14 +232,10 @@ struct Leftover {
 };
 
 const Leftover kLeftovers[] = {
-    {".kld2kml-0123abcd.tmp", false, false, true},
-    {".kld2kml-deadbeef.tmp", false, false, true},
-    {".kld2kml-89abcdef.tmp", false, true, false},
-    {".kld2kml-fedcba98.tmp", true, false, false},
-    {".kld2kml-4567CDEF.tmp", false, false, false},
-    {".kld2kml-notes.tmp", false, false, false},
-    {".kld2kml-0123abcd.tmp.kml", false, false, false},
-    {"kld2kml-0123abcd.tmp", false, false, false},
+    {".kld2kml-0123abcd.tmp", false, false, true},      {".kld2kml-deadbeef.tmp", false, false, true},
+    {".kld2kml-89abcdef.tmp", false, true, false},      {".kld2kml-fedcba98.tmp", true, false, false},
+    {".kld2kml-4567CDEF.tmp", false, false, false},     {".kld2kml-notes.tmp", false, false, false},
+    {".kld2kml-0123abcd.tmp.kml", false, false, false}, {"kld2kml-0123abcd.tmp", false, false, false},
     {".kld2kml-0123abc.tmp", false, false, false},
 };
 
@@ -256,7 +252,10 @@ public:
     {
         if (held()) CloseHandle(handle_);
     }
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const
+    {
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
 
 private:
     HANDLE handle_;
@@ -272,7 +271,10 @@ private:
     {
         if (held()) ::close(descriptor_);
     }
-    bool held() const { return descriptor_ >= 0; }
+    bool held() const
+    {
+        return descriptor_ >= 0;
+    }
 
 private:
     int descriptor_;
@@ -317,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 DiskDocuments documents;
                                 documents.write(folder / "walk-1.kml", "document");
                             }},
-                    Sweeper{"SettingsSaved", [](const fs::path& folder) { replace(folder / "config.ini", "[CONFIG]"); }}),
+                    Sweeper{"SettingsSaved",
+                            [](const fs::path& folder) { replace(folder / "config.ini", "[CONFIG]"); }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 #ifndef _WIN32
@@ -354,7 +357,7 @@ public:
     void record(int descriptor)
     {
         const std::lock_guard lock(mutex_);
-        struct stat status{};
+        struct stat status {};
         if (target_.empty() || ::fstat(descriptor, &status) != 0) return;
         seen_.push_back({status.st_dev, status.st_ino, S_ISDIR(status.st_mode), contentsOf(target_)});
     }
@@ -367,7 +370,7 @@ private:
 
 bool sameFile(const Forced& forced, const fs::path& file)
 {
-    struct stat status{};
+    struct stat status {};
     return ::stat(file.c_str(), &status) == 0 && forced.device == status.st_dev && forced.inode == status.st_ino;
 }
 

@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
-using test::TemporaryFolder;
 using test::kFirstPoint;
+using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -235,8 +235,9 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
         EXPECT_EQ(outcome.code, 1);
         EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
-        EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " + (out / "walk-1.kml").string() +
-                                   ": " + reasonOf(std::make_error_code(c.reason)) + "\n");
+        EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " +
+                                   (out / "walk-1.kml").string() + ": " + reasonOf(std::make_error_code(c.reason)) +
+                                   "\n");
         EXPECT_EQ(names(out), c.left);
     }
 }
@@ -268,8 +269,8 @@ TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
     const auto outcome = inChild(folder, [&] { execCommandLine({"-o", out.string(), out.string() + "/"}); });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() + "/: " +
-                               reasonOf(std::make_error_code(std::errc::is_a_directory)) + "\n");
+    EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() +
+                               "/: " + reasonOf(std::make_error_code(std::errc::is_a_directory)) + "\n");
 }
 
 TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
@@ -328,13 +329,16 @@ TEST_F(Faults, ATemporaryFileThatAKilledWriterLeftIsRemovedByTheNextRunAndNotBef
         }
         ::kill(writer, SIGSTOP);
         ::waitpid(writer, &status, WUNTRACED);
-        if (fs::exists(out / found.front())) named = found.front();
-        else ::kill(writer, SIGCONT);
+        if (fs::exists(out / found.front()))
+            named = found.front();
+        else
+            ::kill(writer, SIGCONT);
     }
     if (named.empty()) {
         ::kill(writer, SIGKILL);
         ::waitpid(writer, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate)
+            GTEST_SKIP() << "this system allows no private mounts";
         FAIL() << "no temporary name showed";
     }
     removeStaleTemporaryFiles(out);
@@ -380,8 +384,7 @@ TEST_P(Interrupted, ACommandLineRunLeavesNoTemporaryFilesAndNoPartialDocuments)
         return std::any_of(found.begin(), found.end(), [](const std::string& name) { return name.front() == '.'; });
     };
     const auto watchUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (!temporaryShows() && std::chrono::steady_clock::now() < watchUntil) {
-    }
+    while (!temporaryShows() && std::chrono::steady_clock::now() < watchUntil) {}
     ::kill(child, GetParam().signal);
     int status = 0;
     ::waitpid(child, &status, 0);

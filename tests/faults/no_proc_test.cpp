@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
-using test::TemporaryFolder;
 using test::kFirstPoint;
+using test::TemporaryFolder;
 using test::TrackFileBuilder;
 
 #if defined(__SANITIZE_ADDRESS__)

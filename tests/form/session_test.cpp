@@ -27,12 +27,11 @@ namespace fs = std::filesystem;
 using correction_field::Key;
 using correction_field::KeyAction;
 using test::contentsOf;
-using test::TemporaryFolder;
 using test::kFirstPoint;
 using test::kFirstPointLine;
 using test::kZeroPointLine;
+using test::TemporaryFolder;
 using test::TrackFileBuilder;
-
 
 // The window as the session sees it: fields, log and beeps it keeps, dialogs
 // and boxes that answer from scripts (an empty script: cancel, or No) and
@@ -163,7 +162,8 @@ protected:
     std::string unableToWrite() const { return "Unable to write to " + pathText(settings()) + "\n" + blocked_ + "."; }
     std::string missingFile(const fs::path& file) const
     {
-        return "Cannot open file " + pathText(file) + "\n" + test::systemWords(std::errc::no_such_file_or_directory, 2) + ".";
+        return "Cannot open file " + pathText(file) + "\n" +
+               test::systemWords(std::errc::no_such_file_or_directory, 2) + ".";
     }
     void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name)); }
 
@@ -183,7 +183,10 @@ struct StartCase {
     const char* after;
 };
 
-void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Start : public SessionTest, public testing::WithParamInterface<StartCase> {};
 
@@ -199,16 +202,17 @@ TEST_P(Start, LoadsTheSettingsIntoTheFieldsAndSavesThemAtOnce)
     EXPECT_EQ(contentsOf(settings()), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Session, Start,
-    testing::Values(
-        StartCase{"FirstStart", nullptr, false, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
-        StartCase{"FirstStartMakesTheFolder", nullptr, true, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
-        StartCase{"AMissingKeyIsAddedAtOnce", "[CONFIG]\r\nW,E=0.5\r\n", false, "-0.01", "0.5",
-                  "[CONFIG]\r\nW,E=0.5\r\nN,S=-0.01\r\n"},
-        StartCase{"NotNumbersAreKeptAsTheyAre", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", false, "abc", "2",
-                  "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n"},
-        StartCase{"OtherLinesStay", "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n", false, "1", "2",
-                  "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Session, Start,
+    testing::Values(StartCase{"FirstStart", nullptr, false, "-0.01", "-0.01", "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+                    StartCase{"FirstStartMakesTheFolder", nullptr, true, "-0.01", "-0.01",
+                              "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n"},
+                    StartCase{"AMissingKeyIsAddedAtOnce", "[CONFIG]\r\nW,E=0.5\r\n", false, "-0.01", "0.5",
+                              "[CONFIG]\r\nW,E=0.5\r\nN,S=-0.01\r\n"},
+                    StartCase{"NotNumbersAreKeptAsTheyAre", "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n", false, "abc", "2",
+                              "[CONFIG]\r\nN,S=abc\r\nW,E=2\r\n"},
+                    StartCase{"OtherLinesStay", "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n", false,
+                              "1", "2", "; mine\r\n[CONFIG]\r\nN,S=1\r\nW,E=2\r\n[OTHER]\r\nx=y\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class StartUnwritable : public SessionTest, public testing::WithParamInterface<bool> {};
@@ -229,8 +233,9 @@ TEST_P(StartUnwritable, ShowsTheFailureAndRunsOnWithTheDefaults)
     EXPECT_EQ(test::pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
 }
 
-INSTANTIATE_TEST_SUITE_P(Session, StartUnwritable, testing::Bool(),
-    [](const auto& info) { return info.param ? "FileWhereItsFolderMustBe" : "FolderWhereConfigIniMustBe"; });
+INSTANTIATE_TEST_SUITE_P(Session, StartUnwritable, testing::Bool(), [](const auto& info) {
+    return info.param ? "FileWhereItsFolderMustBe" : "FolderWhereConfigIniMustBe";
+});
 
 TEST_F(SessionTest, WholeRunThroughTheDialogs)
 {
@@ -245,7 +250,8 @@ TEST_F(SessionTest, WholeRunThroughTheDialogs)
     window.save.answers = {file("first"), std::nullopt, file("fourth")};
     convert(file("walk.cld"));
 
-    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：4", "1号轨迹点数：2", "3号轨迹点数：1", "4号轨迹点数：1"}));
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{"轨迹个数：4", "1号轨迹点数：2", "3号轨迹点数：1", "4号轨迹点数：1"}));
     EXPECT_EQ(window.open.filters, std::vector<std::string>{"KLD files (*.cld)"});
     EXPECT_EQ(window.save.filters, std::vector<std::string>(3, "google earth files (*.kml)"));
     // Each save dialog offers the last chosen name; a cancelled one keeps it.
@@ -287,7 +293,10 @@ struct ReplaceCase {
     const char* secondFile;              // where the second track went; empty: nowhere
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Replace : public SessionTest, public testing::WithParamInterface<ReplaceCase> {};
 
@@ -322,13 +331,13 @@ TEST_P(Replace, IsAskedForTheFileReallyWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Session, Replace,
-    testing::Values(
-        ReplaceCase{"SameNameNoThenAnother", {"day", "day", "day2"}, {false}, {"day.kml"}, "day2.kml"},
-        ReplaceCase{"SameNameYes", {"day", "day"}, {true}, {"day.kml"}, "day.kml"},
-        ReplaceCase{"TypedWithKml", {"day", "day.kml"}, {true}, {"day.kml"}, "day.kml"},
-        ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
-        ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
+INSTANTIATE_TEST_SUITE_P(
+    Session, Replace,
+    testing::Values(ReplaceCase{"SameNameNoThenAnother", {"day", "day", "day2"}, {false}, {"day.kml"}, "day2.kml"},
+                    ReplaceCase{"SameNameYes", {"day", "day"}, {true}, {"day.kml"}, "day.kml"},
+                    ReplaceCase{"TypedWithKml", {"day", "day.kml"}, {true}, {"day.kml"}, "day.kml"},
+                    ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
+                    ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The file type chosen in the save dialog → the file written, in that format.
@@ -342,7 +351,10 @@ struct TypeCase {
     const char* holds;     // a text it holds: the first track's point, for KMZ its KML entry's name
 };
 
-void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SaveType : public SessionTest, public testing::WithParamInterface<TypeCase> {};
 
@@ -360,7 +372,8 @@ TEST_P(SaveType, DecidesTheFormatAndTheExtensionAndIsOfferedAgain)
 
     EXPECT_TRUE(window.boxes.empty());
     std::vector<std::string> asked;
-    if (c.existing) asked.push_back(std::string(kTitle) + "|" + pathText(file(c.written)) + " already exists. Replace it?");
+    if (c.existing)
+        asked.push_back(std::string(kTitle) + "|" + pathText(file(c.written)) + " already exists. Replace it?");
     EXPECT_EQ(window.questions, asked);
 
     std::vector<std::string> names = {c.written, "program", "two.cld"};
@@ -394,19 +407,20 @@ const std::string kXml = "<?xml";
 const std::string kZipEntry = std::string("PK\x03\x04", 4);
 const std::string kCsvHeader = "track,point,latitude,longitude\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Session, SaveType,
-    testing::Values(
-        TypeCase{"Kml", 0, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
-        TypeCase{"Gpx", 1, "walk", nullptr, "walk.gpx", kXml, kGpxPoint},
-        TypeCase{"GeoJson", 2, "walk", nullptr, "walk.geojson", "{", kGeoJsonPoint},
-        TypeCase{"Kmz", 3, "walk", nullptr, "walk.kmz", kZipEntry, "doc.kml"},
-        TypeCase{"Csv", 4, "walk", nullptr, "walk.csv", kCsvHeader, kCsvRow},
-        TypeCase{"GpxTypedWithItsExtensionInAnyCase", 1, "walk.GPX", nullptr, "walk.GPX", kXml, kGpxPoint},
-        TypeCase{"GpxTypedWithTheKmlExtension", 1, "walk.kml", nullptr, "walk.kml.gpx", kXml, kGpxPoint},
-        TypeCase{"KmlTypedWithTheGpxExtension", 0, "walk.gpx", nullptr, "walk.gpx.kml", kXml, kFirstPointLine},
-        TypeCase{"ATypeNotOfferedIsKml", 99, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
-        TypeCase{"ReplacesTheFileOfTheTypeChosen", 1, "day", "day.gpx", "day.gpx", kXml, kGpxPoint},
-        TypeCase{"ReplacesTheTypedFileOfItsType", 4, "day.CSV", "day.CSV", "day.CSV", kCsvHeader, kCsvRow}),
+INSTANTIATE_TEST_SUITE_P(
+    Session, SaveType,
+    testing::Values(TypeCase{"Kml", 0, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
+                    TypeCase{"Gpx", 1, "walk", nullptr, "walk.gpx", kXml, kGpxPoint},
+                    TypeCase{"GeoJson", 2, "walk", nullptr, "walk.geojson", "{", kGeoJsonPoint},
+                    TypeCase{"Kmz", 3, "walk", nullptr, "walk.kmz", kZipEntry, "doc.kml"},
+                    TypeCase{"Csv", 4, "walk", nullptr, "walk.csv", kCsvHeader, kCsvRow},
+                    TypeCase{"GpxTypedWithItsExtensionInAnyCase", 1, "walk.GPX", nullptr, "walk.GPX", kXml, kGpxPoint},
+                    TypeCase{"GpxTypedWithTheKmlExtension", 1, "walk.kml", nullptr, "walk.kml.gpx", kXml, kGpxPoint},
+                    TypeCase{"KmlTypedWithTheGpxExtension", 0, "walk.gpx", nullptr, "walk.gpx.kml", kXml,
+                             kFirstPointLine},
+                    TypeCase{"ATypeNotOfferedIsKml", 99, "walk", nullptr, "walk.kml", kXml, kFirstPointLine},
+                    TypeCase{"ReplacesTheFileOfTheTypeChosen", 1, "day", "day.gpx", "day.gpx", kXml, kGpxPoint},
+                    TypeCase{"ReplacesTheTypedFileOfItsType", 4, "day.CSV", "day.CSV", "day.CSV", kCsvHeader, kCsvRow}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, AFileOfAnotherTypeIsNoReasonToAsk)
@@ -432,8 +446,8 @@ TEST_F(SessionTest, AfterANoTheDialogComesBackWithTheNameAndTypeChosen)
     window.answers = {false};
     convert(file("one.cld"));
 
-    EXPECT_EQ(window.questions,
-              std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.gpx")) + " already exists. Replace it?"});
+    EXPECT_EQ(window.questions, std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.gpx")) +
+                                                         " already exists. Replace it?"});
     EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(window.save.offered, (std::vector<fs::path>{{}, file("day")}));
     EXPECT_EQ(contentsOf(file("day.gpx")), "kept");
@@ -660,13 +674,16 @@ struct GivenCase {
     const char* name;
     std::vector<const char*> given;  // under the test's folder; "missing.cld" does not exist, "folder.cld" is a folder
     bool relative;                   // given relative to the current folder
-    std::vector<std::optional<const char*>> names;  // the save dialog's answers in turn; nullopt: cancel
-    std::vector<const char*> failed;                 // the files whose error box shows, in order
+    std::vector<std::optional<const char*>> names;               // the save dialog's answers in turn; nullopt: cancel
+    std::vector<const char*> failed;                             // the files whose error box shows, in order
     std::vector<std::pair<const char*, const char*>> documents;  // document written, its one point line
     std::vector<std::string> log;                                // the log at the end
 };
 
-void PrintTo(const GivenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GivenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Given : public SessionTest, public testing::WithParamInterface<GivenCase> {
 protected:
@@ -714,25 +731,58 @@ TEST_P(Given, EachFileIsConvertedInTurnAsIfDropped)
     EXPECT_EQ(window.open.offered, std::vector<fs::path>{file(c.given.back())});
 }
 
-INSTANTIATE_TEST_SUITE_P(Session, Given,
+INSTANTIATE_TEST_SUITE_P(
+    Session, Given,
     testing::Values(
-        GivenCase{"OneFile", {"one.cld"}, false, {"a"}, {}, {{"a.kml", kFirstPointLine}},
+        GivenCase{
+            "OneFile", {"one.cld"}, false, {"a"}, {}, {{"a.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"TwoFilesInTurn",
+                  {"one.cld", "zero.cld"},
+                  false,
+                  {"a", "b"},
+                  {},
+                  {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}},
                   {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"TwoFilesInTurn", {"one.cld", "zero.cld"}, false, {"a", "b"}, {},
-                  {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"RelativeNames", {"zero.cld", "one.cld"}, true, {"a", "b"}, {},
-                  {{"a.kml", kZeroPointLine}, {"b.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"MissingFirstThenTheNext", {"missing.cld", "one.cld"}, false, {"a"}, {"missing.cld"},
-                  {{"a.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"UnreadableBetween", {"one.cld", "folder.cld", "missing.cld", "zero.cld"}, true, {"a", "b"},
-                  {"folder.cld", "missing.cld"}, {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}},
+        GivenCase{"RelativeNames",
+                  {"zero.cld", "one.cld"},
+                  true,
+                  {"a", "b"},
+                  {},
+                  {{"a.kml", kZeroPointLine}, {"b.kml", kFirstPointLine}},
                   {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"MissingLastKeepsTheLog", {"one.cld", "missing.cld"}, false, {"a"}, {"missing.cld"},
-                  {{"a.kml", kFirstPointLine}}, {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"CancelledDocumentThenTheNextTrackAndFile", {"two.cld", "one.cld"}, false,
-                  {std::nullopt, "z", "a"}, {}, {{"z.kml", kZeroPointLine}, {"a.kml", kFirstPointLine}},
+        GivenCase{"MissingFirstThenTheNext",
+                  {"missing.cld", "one.cld"},
+                  false,
+                  {"a"},
+                  {"missing.cld"},
+                  {{"a.kml", kFirstPointLine}},
                   {"轨迹个数：1", "1号轨迹点数：1"}},
-        GivenCase{"AnyNameIsTaken", {"track.dat", "two.cld"}, false, {"a", "b", "c"}, {},
+        GivenCase{"UnreadableBetween",
+                  {"one.cld", "folder.cld", "missing.cld", "zero.cld"},
+                  true,
+                  {"a", "b"},
+                  {"folder.cld", "missing.cld"},
+                  {{"a.kml", kFirstPointLine}, {"b.kml", kZeroPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"MissingLastKeepsTheLog",
+                  {"one.cld", "missing.cld"},
+                  false,
+                  {"a"},
+                  {"missing.cld"},
+                  {{"a.kml", kFirstPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"CancelledDocumentThenTheNextTrackAndFile",
+                  {"two.cld", "one.cld"},
+                  false,
+                  {std::nullopt, "z", "a"},
+                  {},
+                  {{"z.kml", kZeroPointLine}, {"a.kml", kFirstPointLine}},
+                  {"轨迹个数：1", "1号轨迹点数：1"}},
+        GivenCase{"AnyNameIsTaken",
+                  {"track.dat", "two.cld"},
+                  false,
+                  {"a", "b", "c"},
+                  {},
                   {{"a.kml", kZeroPointLine}, {"b.kml", kFirstPointLine}, {"c.kml", kZeroPointLine}},
                   {"轨迹个数：3", "1号轨迹点数：1", "3号轨迹点数：1"}}),
     [](const auto& info) { return std::string(info.param.name); });

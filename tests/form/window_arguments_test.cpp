@@ -22,7 +22,10 @@ struct RequestCase {
     const char* wrong;               // for Kind::Wrong
 };
 
-void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Request : public testing::TestWithParam<RequestCase> {};
 
@@ -38,24 +41,41 @@ TEST_P(Request, TellsWhatTheWordsAskFor)
 
 constexpr const char* kNone = "";
 
-INSTANTIATE_TEST_SUITE_P(WindowArguments, Request,
+INSTANTIATE_TEST_SUITE_P(
+    WindowArguments, Request,
     testing::Values(
         RequestCase{"NoWords", {}, Kind::Window, {}, kNone},
-        RequestCase{"FilesInOrder", {"b.cld", "/data/a.cld", "walk.CLD"}, Kind::Window,
-                    {"b.cld", "/data/a.cld", "walk.CLD"}, kNone},
-        RequestCase{"AnyNameIsAFile", {"notes.txt", "-", "a b.cld"}, Kind::Window, {"notes.txt", "-", "a b.cld"}, kNone},
+        RequestCase{"FilesInOrder",
+                    {"b.cld", "/data/a.cld", "walk.CLD"},
+                    Kind::Window,
+                    {"b.cld", "/data/a.cld", "walk.CLD"},
+                    kNone},
+        RequestCase{
+            "AnyNameIsAFile", {"notes.txt", "-", "a b.cld"}, Kind::Window, {"notes.txt", "-", "a b.cld"}, kNone},
         RequestCase{"Help", {"--help"}, Kind::Help, {}, kNone},
         RequestCase{"Version", {"--version"}, Kind::Version, {}, kNone},
         RequestCase{"FirstOfHelpAndVersionWins", {"--version", "--help"}, Kind::Version, {}, kNone},
         RequestCase{"HelpAmongFiles", {"a.cld", "--help", "b.cld"}, Kind::Help, {}, kNone},
         RequestCase{"HelpOverAnUnknownOption", {"-platform", "offscreen", "--help"}, Kind::Help, {}, kNone},
-        RequestCase{"AfterDoubleDashAllAreFiles", {"--", "--help", "-q.cld", "--"}, Kind::Window,
-                    {"--help", "-q.cld", "--"}, kNone},
-        RequestCase{"UnknownOption", {"a.cld", "--ns"}, Kind::Wrong, {},
+        RequestCase{"AfterDoubleDashAllAreFiles",
+                    {"--", "--help", "-q.cld", "--"},
+                    Kind::Window,
+                    {"--help", "-q.cld", "--"},
+                    kNone},
+        RequestCase{"UnknownOption",
+                    {"a.cld", "--ns"},
+                    Kind::Wrong,
+                    {},
                     "unknown option '--ns' (put -- before file names that start with '-')"},
-        RequestCase{"FileNameLikeAnOption", {"-q.cld"}, Kind::Wrong, {},
+        RequestCase{"FileNameLikeAnOption",
+                    {"-q.cld"},
+                    Kind::Wrong,
+                    {},
                     "unknown option '-q.cld' (put -- before file names that start with '-')"},
-        RequestCase{"FirstWrongIsNamed", {"-x", "", "-y"}, Kind::Wrong, {},
+        RequestCase{"FirstWrongIsNamed",
+                    {"-x", "", "-y"},
+                    Kind::Wrong,
+                    {},
                     "unknown option '-x' (put -- before file names that start with '-')"},
         RequestCase{"EmptyName", {"a.cld", ""}, Kind::Wrong, {}, "an empty file name"},
         RequestCase{"EmptyNameAfterDoubleDash", {"--", ""}, Kind::Wrong, {}, "an empty file name"},

@@ -38,11 +38,20 @@ TEST(WindowTexts, ApplicationTitleIsTheProgramNameUpToItsFirstDot)
 TEST(WindowTexts, ApplicationTitleKeepsBytesThatBeginNoCharacter)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/x/A\x80Z", "A\x80z"},                              // a stray continuation byte
-        {"/x/A\xC3", "A\xC3"},                                // a character cut short at the end
-        {"/x/A\xE0\xC3\x89" "B", "A\xE0\xC3\xA9" "b"},      // cut short before a whole one
-        {"/x/A\xC1\x81" "B", "A\xC1\x81" "b"},                // an overlong form
-        {"/x/\xC3\x89\x89" "E", "\xC3\x89\x89" "e"},        // the first character with a byte too many
+        {"/x/A\x80Z", "A\x80z"},  // a stray continuation byte
+        {"/x/A\xC3", "A\xC3"},    // a character cut short at the end
+        {"/x/A\xE0\xC3\x89"
+         "B",
+         "A\xE0\xC3\xA9"
+         "b"},  // cut short before a whole one
+        {"/x/A\xC1\x81"
+         "B",
+         "A\xC1\x81"
+         "b"},  // an overlong form
+        {"/x/\xC3\x89\x89"
+         "E",
+         "\xC3\x89\x89"
+         "e"},  // the first character with a byte too many
     };
     for (const auto& [executable, title] : cases)
         EXPECT_EQ(applicationTitle(fs::path(executable)), title) << executable;
@@ -86,8 +95,10 @@ TEST(WindowTexts, ReplaceQuestionNamesTheFile)
 TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
 {
     const std::vector<std::pair<const char*, DocumentFormat>> names = {
-        {"google earth files (*.kml)", DocumentFormat::kml}, {"GPX files (*.gpx)", DocumentFormat::gpx},
-        {"GeoJSON files (*.geojson)", DocumentFormat::geojson}, {"KMZ files (*.kmz)", DocumentFormat::kmz},
+        {"google earth files (*.kml)", DocumentFormat::kml},
+        {"GPX files (*.gpx)", DocumentFormat::gpx},
+        {"GeoJSON files (*.geojson)", DocumentFormat::geojson},
+        {"KMZ files (*.kmz)", DocumentFormat::kmz},
         {"CSV files (*.csv)", DocumentFormat::csv},
     };
     ASSERT_EQ(kDocumentFilters.size(), names.size());
@@ -103,7 +114,7 @@ TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
 TEST(WindowTexts, DroppedTrackFilesEndInCldOfAnyCase)
 {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"/x/walk.cld", true},   {"/x/WALK.CLD", true}, {"/x/walk.Cld", true},   {"/x/.cld", true},
+        {"/x/walk.cld", true},      {"/x/WALK.CLD", true},  {"/x/walk.Cld", true}, {"/x/.cld", true},
         {"/x/walk.cld.txt", false}, {"/x/walk.kml", false}, {"/x/walkcld", false}, {"", false},
     };
     for (const auto& [file, track] : cases) EXPECT_EQ(isTrackFile(textPath(file)), track) << file;

@@ -24,8 +24,8 @@ namespace kld2kml::fuzz {
 inline const std::filesystem::path& workFolder()
 {
     struct Folder {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("kld2kml-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kld2kml-fuzz-" + std::to_string(::getpid()));
         Folder() { std::filesystem::create_directories(path); }
         ~Folder()
         {
@@ -39,7 +39,8 @@ inline const std::filesystem::path& workFolder()
 
 inline void writeFile(const std::filesystem::path& file, std::string_view bytes)
 {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string contentsOf(const std::filesystem::path& file)

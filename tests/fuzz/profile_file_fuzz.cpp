@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return false;
         };
         const Corrections loaded = readSettings(file);
-        if (loaded != Corrections{std::string(kDefaultCorrection), std::string(kDefaultCorrection)}) fuzz::fail("no defaults without text");
+        if (loaded != Corrections{std::string(kDefaultCorrection), std::string(kDefaultCorrection)})
+            fuzz::fail("no defaults without text");
         if (!refused([&] { saveSettings(file, loaded); })) fuzz::fail("a file without text was saved over");
         if (!refused([&] { saveSettings(file, {"1", "2"}); })) fuzz::fail("a file without text was saved over");
         if (fuzz::contentsOf(file) != original) fuzz::fail("a file without text was changed");

@@ -36,7 +36,7 @@ void ProgramTest::answersBeforeTheToolkitStarts_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("environment");  // NAME=value set, on top of no display at all
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("output");   // standard output begins with it
+    QTest::addColumn<QString>("output");    // standard output begins with it
     QTest::addColumn<QStringList>("told");  // standard error holds each
 
     const QString help = QStringLiteral("Usage: kld2kml [--help] [--version] [--] [FILE.cld]...\n");
@@ -53,8 +53,8 @@ void ProgramTest::answersBeforeTheToolkitStarts_data()
     QTest::newRow("no display") << QStringList{} << QStringList{} << 1 << QString() << QStringList{noDisplay + hint};
     QTest::newRow("no display, a file given")
         << QStringList{"walk.cld"} << QStringList{} << 1 << QString() << QStringList{noDisplay + hint};
-    QTest::newRow("empty display variables")
-        << QStringList{} << QStringList{"DISPLAY=", "WAYLAND_DISPLAY="} << 1 << QString() << QStringList{noDisplay + hint};
+    QTest::newRow("empty display variables") << QStringList{} << QStringList{"DISPLAY=", "WAYLAND_DISPLAY="} << 1
+                                             << QString() << QStringList{noDisplay + hint};
     QTest::newRow("a display nobody serves")
         << QStringList{"walk.cld"} << QStringList{QStringLiteral("DISPLAY=") + kDeadDisplay} << 1 << QString()
         << QStringList{QStringLiteral("could not connect to display ") + kDeadDisplay, cannotShow, hint};
@@ -63,8 +63,8 @@ void ProgramTest::answersBeforeTheToolkitStarts_data()
         << QStringList{QStringLiteral("\"nonesuch\""), cannotShow, hint};
     QTest::newRow("an unknown option, once the toolkit has started")
         << QStringList{"--ns", "0"} << QStringList{"QT_QPA_PLATFORM=offscreen"} << 2 << QString()
-        << QStringList{fromUtf8(kld2kml::form::wrongUsageText(
-               "unknown option '--ns' (put -- before file names that start with '-')"))};
+        << QStringList{fromUtf8(
+               kld2kml::form::wrongUsageText("unknown option '--ns' (put -- before file names that start with '-')"))};
 }
 
 void ProgramTest::answersBeforeTheToolkitStarts()
@@ -77,11 +77,11 @@ void ProgramTest::answersBeforeTheToolkitStarts()
 
     QTemporaryDir home;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) variables.remove(QString::fromLatin1(name));
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        variables.remove(QString::fromLatin1(name));
     variables.insert(QStringLiteral("HOME"), home.path());
     variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    for (const QString& setting : environment)
-        variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    for (const QString& setting : environment) variables.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
 
     QProcess program;
     program.setProcessEnvironment(variables);

@@ -126,7 +126,6 @@ std::string contents(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 // The window with scripted seams and its settings in a folder of its own.
 struct Window {
     QTemporaryDir folder;
@@ -259,8 +258,8 @@ private slots:
 
 void WindowTest::typingGoesToTheSession_data()
 {
-    QTest::addColumn<QString>("typed");    // characters typed after "1"
-    QTest::addColumn<int>("key");          // or one key pressed, when typed is empty
+    QTest::addColumn<QString>("typed");  // characters typed after "1"
+    QTest::addColumn<int>("key");        // or one key pressed, when typed is empty
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("refusals");
 
@@ -337,8 +336,10 @@ void WindowTest::leavingBoundsTheText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("7") << "7" << "5";
-    QTest::newRow("fraction") << "0.5" << "0.5";
+    QTest::newRow("7") << "7"
+                       << "5";
+    QTest::newRow("fraction") << "0.5"
+                              << "0.5";
 }
 
 void WindowTest::leavingBoundsTheText()
@@ -439,8 +440,7 @@ void WindowTest::startFailureIsShownBeforeTheWindow()
     const auto& box = window.messages.shown.front();
     QCOMPARE(box.kind, MessageBoxes::Kind::Error);
     QCOMPARE(box.caption, title());
-    QCOMPARE(box.text,
-             unableToWriteToAFolder(window));
+    QCOMPARE(box.text, unableToWriteToAFolder(window));
     QVERIFY(!window.form->isVisible());  // shown before the window
     QVERIFY(window.show());
     QCOMPARE(window.field("s1")->text(), QStringLiteral("-0.01"));
@@ -492,7 +492,8 @@ void WindowTest::saveTypeDecidesTheDocumentsFormat()
     QCOMPARE(window.save.offered, QStringList({QString(), window.text("walk")}));
     QVERIFY(!fs::exists(window.path("walk.kml")));
     // The first track's point, as GPX writes it.
-    QVERIFY(contents(window.path("walk.gpx")).find("<trkpt lat=\"39.825848\" lon=\"116.29139\"/>") != std::string::npos);
+    QVERIFY(contents(window.path("walk.gpx")).find("<trkpt lat=\"39.825848\" lon=\"116.29139\"/>") !=
+            std::string::npos);
 }
 
 void WindowTest::replaceQuestionGoesToTheQuestionBox()
@@ -505,9 +506,8 @@ void WindowTest::replaceQuestionGoesToTheQuestionBox()
     window.messages.answers = {true};
     window.convert(window.path("two.cld"));
 
-    QCOMPARE(window.messages.questions,
-             QStringList{title() + u'|' + QDir::toNativeSeparators(window.text("day.kml")) +
-                         QStringLiteral(" already exists. Replace it?")});
+    QCOMPARE(window.messages.questions, QStringList{title() + u'|' + QDir::toNativeSeparators(window.text("day.kml")) +
+                                                    QStringLiteral(" already exists. Replace it?")});
     QVERIFY(contents(window.path("day.kml")).find(kZeroPointLine) != std::string::npos);
 }
 
@@ -566,8 +566,7 @@ void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()
     QVERIFY(!window.form->isVisible());
     QCOMPARE(window.messages.shown.size(), std::size_t(2));
     QCOMPARE(window.messages.shown[0].kind, MessageBoxes::Kind::Error);
-    QCOMPARE(window.messages.shown[0].text,
-             unableToWriteToAFolder(window));
+    QCOMPARE(window.messages.shown[0].text, unableToWriteToAFolder(window));
     QCOMPARE(window.messages.shown[1].kind, MessageBoxes::Kind::Credits);
 }
 
@@ -647,7 +646,8 @@ void WindowTest::givenFilesAreConvertedOnceShown()
     QVERIFY(fs::exists(window.path("second.kml")));
     QCOMPARE(window.messages.shown.size(), std::size_t{1});
     QCOMPARE(window.messages.shown[0].kind, MessageBoxes::Kind::Error);
-    QVERIFY2(window.messages.shown[0].text.startsWith(QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(window.text("missing.cld"))),
+    QVERIFY2(window.messages.shown[0].text.startsWith(QStringLiteral("Cannot open file ") +
+                                                      QDir::toNativeSeparators(window.text("missing.cld"))),
              qPrintable(window.messages.shown[0].text));
     QCOMPARE(window.logLines(), QStringList({QStringLiteral("轨迹个数：2"), QStringLiteral("2号轨迹点数：1")}));
     // Given once: showing the window again converts nothing more.
@@ -689,7 +689,8 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath_data()
     QTest::addColumn<QString>("chosen");   // the name the dialog gives
     QTest::addColumn<int>("chosenType");
 
-    QTest::newRow("open, a name that does not exist") << false << "missing.cld" << false << 0 << 0 << "missing.cld" << 0;
+    QTest::newRow("open, a name that does not exist")
+        << false << "missing.cld" << false << 0 << 0 << "missing.cld" << 0;
     QTest::newRow("open, cancelled") << false << "" << false << 0 << 0 << "" << 0;
     QTest::newRow("save, new name") << true << "day1" << false << 0 << 0 << "day1" << 0;
     // The dialog asks nothing itself: the window asks about the file it will write.
@@ -789,7 +790,8 @@ void WindowTest::qtMessageBoxes()
     boxes.show(nullptr, MessageBoxes::Kind::Credits, QStringLiteral("Kld2kml"), credits());
     QCOMPARE(icon, QMessageBox::NoIcon);
     QCOMPARE(text, credits());
-    QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
 
     for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
         whenOpen<QMessageBox>([&, answer](QMessageBox* box) {

@@ -24,7 +24,9 @@ public:
 private:
     class Staged final : public StagedDocument {
     public:
-        Staged(MemoryDocuments& documents, std::filesystem::path file) : documents_(documents), file_(std::move(file)) {}
+        Staged(MemoryDocuments& documents, std::filesystem::path file) : documents_(documents), file_(std::move(file))
+        {
+        }
         void append(std::string_view bytes) override { bytes_.append(bytes); }
         void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
 

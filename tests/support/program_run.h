@@ -75,8 +75,8 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     const auto errFile = folder / ".stderr";
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto create = [&](const std::filesystem::path& file) {
-        return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+        return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE out = create(outFile);
     HANDLE err = create(errFile);
@@ -89,8 +89,8 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     PROCESS_INFORMATION process{};
     // Detached: a console of the child's own would hold the output files open after it ends.
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, block.data(),
-                                        folder.c_str(), &startup, &process);
+                                        CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, block.data(), folder.c_str(),
+                                        &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
     int status = -1;
@@ -121,7 +121,8 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     if (child == 0) {
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
+            ::_exit(127);
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(pointers[0], pointers.data());
         ::_exit(127);

@@ -60,7 +60,8 @@ public:
     static std::vector<std::string> namesIn(const std::filesystem::path& folder)
     {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(pathText(entry.path().filename()));
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(pathText(entry.path().filename()));
         std::sort(found.begin(), found.end());
         return found;
     }

@@ -27,8 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kld2kml::test::TemporaryFolder;
 using kld2kml::test::kFirstPoint;
+using kld2kml::test::TemporaryFolder;
 using kld2kml::test::TrackFileBuilder;
 
 const fs::path kProgram = kld2kml::test::utf8Path(KLD2KML_CLI);
@@ -102,7 +102,8 @@ public:
     ConsoleRun& operator=(const ConsoleRun&) = delete;
     ~ConsoleRun()
     {
-        if (process_.value && WaitForSingleObject(process_.value, 0) == WAIT_TIMEOUT) TerminateProcess(process_.value, 99);
+        if (process_.value && WaitForSingleObject(process_.value, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.value, 99);
         leaveConsole();
     }
 
@@ -117,7 +118,8 @@ public:
         std::wstring row(static_cast<std::size_t>(buffer.dwSize.X), L' ');
         for (SHORT y = 0; y <= buffer.dwCursorPosition.Y && y < buffer.dwSize.Y; ++y) {
             DWORD read = 0;
-            ReadConsoleOutputCharacterW(consoleScreen_.value, row.data(), static_cast<DWORD>(row.size()), {0, y}, &read);
+            ReadConsoleOutputCharacterW(consoleScreen_.value, row.data(), static_cast<DWORD>(row.size()), {0, y},
+                                        &read);
             std::wstring line = row.substr(0, read);
             line.erase(line.find_last_not_of(L' ') + 1);
             text += line + L'\n';
@@ -205,7 +207,10 @@ struct ConsoleCase {
     DWORD status;
 };
 
-void PrintTo(const ConsoleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConsoleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Console : public testing::TestWithParam<ConsoleCase> {
 protected:
@@ -233,14 +238,17 @@ TEST_P(Console, OnlyAConsoleOfItsOwnIsHeldOpenUntilAKeyIsPressed)
         const auto status = run.status();
         ASSERT_TRUE(status.has_value()) << "waits: " << text(run.screen());
         EXPECT_EQ(*status, c.status);
-        const std::wstring shown = c.start == Start::OwnRedirected
-                                       ? kld2kml::test::utf8Path(kld2kml::test::contentsOf(folder / "output.txt")).native()
-                                       : run.screen();
+        const std::wstring shown =
+            c.start == Start::OwnRedirected
+                ? kld2kml::test::utf8Path(kld2kml::test::contentsOf(folder / "output.txt")).native()
+                : run.screen();
         EXPECT_NE(shown.find(c.shown), std::wstring::npos) << text(shown);
         EXPECT_EQ(run.screen().find(kPrompt), std::wstring::npos);
     }
-    if (c.document) EXPECT_TRUE(fs::exists(folder / c.document)) << c.document;
-    else EXPECT_EQ(folder.names(), std::vector<std::string>{"walk.cld"});
+    if (c.document)
+        EXPECT_TRUE(fs::exists(folder / c.document)) << c.document;
+    else
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"walk.cld"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,12 +258,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConsoleCase{"DoubleClickShowsTheHelp", Start::OwnConsole, {}, L"Usage:", nullptr, true, 0},
         // Files dropped onto its icon: the run's log stays to be read, its status is kept.
         ConsoleCase{"DroppedFileIsConverted", Start::OwnConsole, {L"walk.cld"}, kOneTrack, "walk-1.kml", true, 0},
-        ConsoleCase{"FailedRunKeepsItsStatus", Start::OwnConsole, {L"missing.cld"}, L"Cannot open file", nullptr, true, 1},
+        ConsoleCase{
+            "FailedRunKeepsItsStatus", Start::OwnConsole, {L"missing.cld"}, L"Cannot open file", nullptr, true, 1},
         // Started from a Command Prompt, it ends at once; without words it is a usage error.
         ConsoleCase{"SharedConsoleIsNotHeld", Start::SharedConsole, {}, L"Usage:", nullptr, false, 2},
-        ConsoleCase{"SharedConsoleRunIsNotHeld", Start::SharedConsole, {L"walk.cld"}, kOneTrack, "walk-1.kml", false, 0},
+        ConsoleCase{
+            "SharedConsoleRunIsNotHeld", Start::SharedConsole, {L"walk.cld"}, kOneTrack, "walk-1.kml", false, 0},
         // Its output elsewhere, nothing shows in the window, so nothing holds it.
-        ConsoleCase{"RedirectedOutputIsNotHeld", Start::OwnRedirected, {L"walk.cld"}, kOneTrack, "walk-1.kml", false, 0}),
+        ConsoleCase{
+            "RedirectedOutputIsNotHeld", Start::OwnRedirected, {L"walk.cld"}, kOneTrack, "walk-1.kml", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The resources ----------------------------------------------------------------
@@ -291,7 +302,8 @@ TEST_F(Resources, VersionIsTheProjectsAndNamesTheProgram)
         wchar_t* value = nullptr;
         UINT length = 0;
         const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
-        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value) return std::wstring();
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) || !value)
+            return std::wstring();
         return std::wstring(value);
     };
     const std::wstring version = kld2kml::test::utf8Path(KLD2KML_VERSION).native();
@@ -314,7 +326,8 @@ TEST_F(Resources, ManifestAsksForLongPathsAndNamesTheSupportedSystems)
     const std::string manifest = resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_FALSE(manifest.empty());
     const auto has = [&](const char* text) { return manifest.find(text) != std::string::npos; };
-    EXPECT_TRUE(has("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"));
+    EXPECT_TRUE(
+        has("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"));
     EXPECT_TRUE(has("requestedExecutionLevel level=\"asInvoker\""));
     for (const char* system : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})

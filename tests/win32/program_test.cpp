@@ -25,8 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kld2kml::test::TemporaryFolder;
 using kld2kml::test::kFirstPoint;
+using kld2kml::test::TemporaryFolder;
 using kld2kml::test::TrackFileBuilder;
 
 constexpr auto kPatience = std::chrono::seconds(20);
@@ -46,8 +46,8 @@ std::wstring textOf(HWND control)
 {
     std::wstring text(4096, L'\0');
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_BLOCK,
-                             5000, &length))
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_BLOCK, 5000,
+                             &length))
         return {};
     text.resize(length);
     return text;
@@ -120,7 +120,8 @@ public:
     // The exit status once the program has ended by itself.
     std::optional<DWORD> status() const
     {
-        if (WaitForSingleObject(process_, static_cast<DWORD>(kPatience / std::chrono::milliseconds(1))) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(process_, static_cast<DWORD>(kPatience / std::chrono::milliseconds(1))) !=
+            WAIT_OBJECT_0)
             return std::nullopt;
         DWORD code = 0;
         GetExitCodeProcess(process_, &code);
@@ -135,7 +136,8 @@ private:
 // Presses a dialog's button as a click on it does.
 void press(HWND dialog, int button)
 {
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
 }
 
 struct AnswerCase {
@@ -145,7 +147,10 @@ struct AnswerCase {
     DWORD status;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Answers : public testing::TestWithParam<AnswerCase> {
 protected:
@@ -170,23 +175,28 @@ TEST_P(Answers, AreShownInABoxAndTheWindowIsNotOpened)
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Answers,
-    testing::Values(
-        AnswerCase{"Help", {L"--help"},
-                   [](const std::wstring& text) {
-                       return text.starts_with(L"Usage: kld2kml") && text.find(L"--version") != std::wstring::npos;
-                   },
-                   0},
-        AnswerCase{"HelpWinsOverFiles", {L"walk.cld", L"--help"},
-                   [](const std::wstring& text) { return text.starts_with(L"Usage: kld2kml"); }, 0},
-        AnswerCase{"Version", {L"--version"},
-                   [](const std::wstring& text) { return text == L"kld2kml " + wide(KLD2KML_VERSION); },
-                   0},
-        AnswerCase{"UnknownOption", {L"--bogus"},
-                   [](const std::wstring& text) {
-                       return text.starts_with(L"kld2kml: unknown option '--bogus'") &&
-                              text.find(L"Try 'kld2kml --help'") != std::wstring::npos;
-                   },
-                   2}),
+    testing::Values(AnswerCase{"Help",
+                               {L"--help"},
+                               [](const std::wstring& text) {
+                                   return text.starts_with(L"Usage: kld2kml") &&
+                                          text.find(L"--version") != std::wstring::npos;
+                               },
+                               0},
+                    AnswerCase{"HelpWinsOverFiles",
+                               {L"walk.cld", L"--help"},
+                               [](const std::wstring& text) { return text.starts_with(L"Usage: kld2kml"); },
+                               0},
+                    AnswerCase{"Version",
+                               {L"--version"},
+                               [](const std::wstring& text) { return text == L"kld2kml " + wide(KLD2KML_VERSION); },
+                               0},
+                    AnswerCase{"UnknownOption",
+                               {L"--bogus"},
+                               [](const std::wstring& text) {
+                                   return text.starts_with(L"kld2kml: unknown option '--bogus'") &&
+                                          text.find(L"Try 'kld2kml --help'") != std::wstring::npos;
+                               },
+                               2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GivenFile, IsConvertedInTheShownWindowThroughTheRealSaveDialog)

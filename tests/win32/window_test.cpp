@@ -33,13 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using kld2kml::test::contentsOf;
-using kld2kml::test::pointLines;
-using kld2kml::test::TemporaryFolder;
 using kld2kml::test::kFirstPoint;
 using kld2kml::test::kFirstPointLine;
 using kld2kml::test::kZeroPointLine;
+using kld2kml::test::pointLines;
+using kld2kml::test::TemporaryFolder;
 using kld2kml::test::TrackFileBuilder;
-
 
 // The dialogs and message boxes, answered from scripts (an empty script:
 // cancel, or No), with what they were shown.
@@ -97,7 +96,8 @@ public:
     DWORD dialogFailure = 0;
 
 private:
-    static BOOL answer(OPENFILENAMEW& dialog, std::vector<FileDialog>& shown, std::deque<std::optional<fs::path>>& answers)
+    static BOOL answer(OPENFILENAMEW& dialog, std::vector<FileDialog>& shown,
+                       std::deque<std::optional<fs::path>>& answers)
     {
         std::wstring filter;
         for (const wchar_t* part = dialog.lpstrFilter; part && *part; part += std::wcslen(part) + 1)
@@ -213,10 +213,7 @@ protected:
         calls.openAnswers.push_back(trackFile);
         click(IDC_BUTTON1);
     }
-    void oneTrack(const std::string& name) const
-    {
-        TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name));
-    }
+    void oneTrack(const std::string& name) const { TrackFileBuilder(1).slot({kFirstPoint}).writeTo(file(name)); }
     std::wstring log() const { return textOf(control(IDC_MM)); }
     int scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(form->dpi()), 96); }
     SIZE clientSize() const
@@ -257,7 +254,10 @@ struct PlaceCase {
     int left, top, width, height;  // 0 × 0: a label, as large as its text
 };
 
-void PrintTo(const PlaceCase& c, std::ostream* out) { *out << "control " << c.id; }
+void PrintTo(const PlaceCase& c, std::ostream* out)
+{
+    *out << "control " << c.id;
+}
 
 class Places : public WindowTest, public testing::WithParamInterface<PlaceCase> {};
 
@@ -290,7 +290,8 @@ TEST_P(Places, ControlSitsWhereTheLayoutPutsItAndReadsItsCaption)
     EXPECT_EQ(textOf(control(c.id)), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, Places,
+INSTANTIATE_TEST_SUITE_P(
+    Window, Places,
     testing::Values(PlaceCase{IDC_LABEL2, L"N,S:  ", 8, 8, 0, 0}, PlaceCase{IDC_S1, L"-0.01", 64, 8, 73, 22},
                     PlaceCase{IDC_LABEL3, L"W,E:", 8, 40, 0, 0}, PlaceCase{IDC_S2, L"-0.01", 64, 40, 73, 22},
                     PlaceCase{IDC_LABEL1, L"KLD->KML", 8, 82, 0, 0},
@@ -307,9 +308,10 @@ TEST_F(WindowTest, FontsAreTheLayoutsFaces)
         int pixels;
         bool bold;
     };
-    for (const FontCase c : {FontCase{IDC_S1, L"MS Sans Serif", 11, false}, FontCase{IDC_BUTTON1, L"MS Sans Serif", 11, false},
-                             FontCase{IDC_MM, L"MS Sans Serif", 11, false}, FontCase{IDC_LABEL2, L"MS Sans Serif", 19, true},
-                             FontCase{IDC_LABEL3, L"MS Sans Serif", 19, true}, FontCase{IDC_LABEL1, L"宋体", 20, true}}) {
+    for (const FontCase c :
+         {FontCase{IDC_S1, L"MS Sans Serif", 11, false}, FontCase{IDC_BUTTON1, L"MS Sans Serif", 11, false},
+          FontCase{IDC_MM, L"MS Sans Serif", 11, false}, FontCase{IDC_LABEL2, L"MS Sans Serif", 19, true},
+          FontCase{IDC_LABEL3, L"MS Sans Serif", 19, true}, FontCase{IDC_LABEL1, L"宋体", 20, true}}) {
         SCOPED_TRACE(c.id);
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control(c.id), WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
@@ -336,8 +338,8 @@ TEST_F(WindowTest, LogIsAReadOnlyWrappedFieldWithoutScrollBarsOnScrollBarGrey)
     EXPECT_EQ(SendMessageW(mm, WM_NCHITTEST, 0, MAKELPARAM(bounds.left + 5, bounds.top + 5)), HTTRANSPARENT);
 
     const HDC dc = CreateCompatibleDC(nullptr);
-    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(mm), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                             reinterpret_cast<LPARAM>(mm)));
+    const auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(GetParent(mm), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(mm)));
     LOGBRUSH described{};
     ASSERT_NE(GetObjectW(brush, sizeof described, &described), 0);
     EXPECT_EQ(described.lbColor, GetSysColor(COLOR_SCROLLBAR));
@@ -381,7 +383,11 @@ TEST_F(WindowTest, ClientAreaStaysWhateverTheUserDoes)
         {"moved and sized", [](HWND w) { MoveWindow(w, 10, 10, 400, 300, TRUE); }},
         {"maximised", [](HWND w) { ShowWindow(w, SW_MAXIMIZE); }},
         {"restored", [](HWND w) { ShowWindow(w, SW_RESTORE); }},
-        {"minimised and restored", [](HWND w) { ShowWindow(w, SW_MINIMIZE); ShowWindow(w, SW_RESTORE); }},
+        {"minimised and restored",
+         [](HWND w) {
+             ShowWindow(w, SW_MINIMIZE);
+             ShowWindow(w, SW_RESTORE);
+         }},
     };
     for (const auto& [name, action] : actions) {
         SCOPED_TRACE(name);
@@ -424,7 +430,10 @@ struct KeyCase {
     int beeps;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Keys : public WindowTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -443,15 +452,16 @@ TEST_P(Keys, ReachTheFieldsRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Keys,
-    testing::Values(KeyCase{"LetterBeepsAndLeavesTheText", IDC_S1, L"-0.01", L"a", 0, L"-0.01", 1},
-                    KeyCase{"EveryRefusedCharacterBeeps", IDC_S2, L"1", L"x,%", 0, L"1", 3},
-                    KeyCase{"DigitsSignsAndSeparatorAreTyped", IDC_S2, L"", L"-2.5", 0, L"-2.5", 0},
-                    KeyCase{"BackspaceEdits", IDC_S1, L"12", L"\b", 0, L"1", 0},
-                    KeyCase{"EnterBeeps", IDC_S1, L"3", nullptr, VK_RETURN, L"3", 1},
-                    KeyCase{"UpSteps", IDC_S1, L"3", nullptr, VK_UP, L"4", 0},
-                    KeyCase{"DownSteps", IDC_S2, L"0", nullptr, VK_DOWN, L"-1", 0},
-                    KeyCase{"UpStopsAtTheBound", IDC_S2, L"5", nullptr, VK_UP, L"5", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(KeyCase{"LetterBeepsAndLeavesTheText", IDC_S1, L"-0.01", L"a", 0, L"-0.01", 1},
+                                         KeyCase{"EveryRefusedCharacterBeeps", IDC_S2, L"1", L"x,%", 0, L"1", 3},
+                                         KeyCase{"DigitsSignsAndSeparatorAreTyped", IDC_S2, L"", L"-2.5", 0, L"-2.5",
+                                                 0},
+                                         KeyCase{"BackspaceEdits", IDC_S1, L"12", L"\b", 0, L"1", 0},
+                                         KeyCase{"EnterBeeps", IDC_S1, L"3", nullptr, VK_RETURN, L"3", 1},
+                                         KeyCase{"UpSteps", IDC_S1, L"3", nullptr, VK_UP, L"4", 0},
+                                         KeyCase{"DownSteps", IDC_S2, L"0", nullptr, VK_DOWN, L"-1", 0},
+                                         KeyCase{"UpStopsAtTheBound", IDC_S2, L"5", nullptr, VK_UP, L"5", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ButtonCase {
     int buttons;
@@ -460,7 +470,10 @@ struct ButtonCase {
     const wchar_t* after;
 };
 
-void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.buttons << " by " << c.delta; }
+void PrintTo(const ButtonCase& c, std::ostream* out)
+{
+    *out << c.buttons << " by " << c.delta;
+}
 
 class Buttons : public WindowTest, public testing::WithParamInterface<ButtonCase> {};
 
@@ -475,16 +488,18 @@ TEST_P(Buttons, StepTheFieldAndKeepTheControlFromWritingIt)
     change.hdr.idFrom = static_cast<UINT_PTR>(c.buttons);
     change.hdr.code = UDN_DELTAPOS;
     change.iDelta = c.delta;
-    const LRESULT refused = SendMessageW(GetParent(control(c.buttons)), WM_NOTIFY, change.hdr.idFrom,
-                                         reinterpret_cast<LPARAM>(&change));
+    const LRESULT refused =
+        SendMessageW(GetParent(control(c.buttons)), WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change));
     EXPECT_NE(refused, 0);
     EXPECT_EQ(textOf(field(fieldId)), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Buttons,
-    testing::Values(ButtonCase{IDC_S1_BUTTONS, L"0", 1, L"1"}, ButtonCase{IDC_S1_BUTTONS, L"-4", -1, L"-5"},
-                    ButtonCase{IDC_S1_BUTTONS, L"-5", -1, L"-5"}, ButtonCase{IDC_S2_BUTTONS, L"5", 1, L"5"},
-                    ButtonCase{IDC_S2_BUTTONS, L"2", -1, L"1"}));
+                         testing::Values(ButtonCase{IDC_S1_BUTTONS, L"0", 1, L"1"},
+                                         ButtonCase{IDC_S1_BUTTONS, L"-4", -1, L"-5"},
+                                         ButtonCase{IDC_S1_BUTTONS, L"-5", -1, L"-5"},
+                                         ButtonCase{IDC_S2_BUTTONS, L"5", 1, L"5"},
+                                         ButtonCase{IDC_S2_BUTTONS, L"2", -1, L"1"}));
 
 TEST_F(WindowTest, HeldButtonStepsOnceThenRepeatsUntilReleased)
 {
@@ -521,7 +536,10 @@ struct LeaveCase {
     const wchar_t* left;
 };
 
-void PrintTo(const LeaveCase& c, std::ostream* out) { *out << utf8(c.typed); }
+void PrintTo(const LeaveCase& c, std::ostream* out)
+{
+    *out << utf8(c.typed);
+}
 
 class Leave : public WindowTest, public testing::WithParamInterface<LeaveCase> {};
 
@@ -538,7 +556,8 @@ TEST_P(Leave, LeavingAFieldBoundsItsWholeNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Leave,
-    testing::Values(LeaveCase{L"7", L"5"}, LeaveCase{L"-9", L"-5"}, LeaveCase{L"0.5", L"0.5"}, LeaveCase{L"", L""}));
+                         testing::Values(LeaveCase{L"7", L"5"}, LeaveCase{L"-9", L"-5"}, LeaveCase{L"0.5", L"0.5"},
+                                         LeaveCase{L"", L""}));
 
 TEST_F(WindowTest, ChangedSettingsBringTheLocalesDecimalSeparator)
 {
@@ -577,8 +596,9 @@ TEST_F(WindowTest, FailedStartIsShownCentredBeforeTheWindowAndTheWindowRunsOn)
     EXPECT_EQ(calls.boxes[0].owner, nullptr);
     EXPECT_EQ(calls.boxes[0].type, UINT{MB_ICONSTOP | MB_OK | MB_TASKMODAL});
     EXPECT_EQ(calls.boxes[0].caption, L"kld2kml");
-    EXPECT_EQ(calls.boxes[0].text, L"Unable to write to " + settings().native() + L"\n" +
-                                       wide(kld2kml::test::systemWords(std::errc::is_a_directory, ERROR_ACCESS_DENIED)) + L".");
+    EXPECT_EQ(calls.boxes[0].text,
+              L"Unable to write to " + settings().native() + L"\n" +
+                  wide(kld2kml::test::systemWords(std::errc::is_a_directory, ERROR_ACCESS_DENIED)) + L".");
     EXPECT_TRUE(IsWindowVisible(form->handle()));
     EXPECT_EQ(textOf(field(IDC_S1)), L"-0.01");
 }
@@ -630,7 +650,10 @@ struct TypeCase {
 
 const char* const kGpxPoint = "<trkpt lat=\"39.825848\" lon=\"116.29139\"/>";
 
-void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TypeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SaveType : public WindowTest, public testing::WithParamInterface<TypeCase> {};
 
@@ -658,11 +681,13 @@ TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
     EXPECT_NE(document.find(c.holds), std::string::npos) << c.written;
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, SaveType,
+INSTANTIATE_TEST_SUITE_P(
+    Window, SaveType,
     testing::Values(TypeCase{"Kml", 1, "walk", "walk.kml", 1, kFirstPointLine},
                     TypeCase{"Gpx", 2, "walk", "walk.gpx", 2, kGpxPoint},
                     TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, kGpxPoint},
-                    TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5, "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
+                    TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5,
+                             "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
                     TypeCase{"AFilterOfTheUsersOwnIsKml", 0, "walk", "walk.kml", 1, kFirstPointLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -676,7 +701,10 @@ struct SystemDialogCase {
     std::size_t given;    // the type the dialog gives back
 };
 
-void PrintTo(const SystemDialogCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SystemDialogCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SystemSaveDialog : public testing::TestWithParam<SystemDialogCase> {};
 
@@ -735,7 +763,8 @@ TEST_P(SystemSaveDialog, GivesTheTypeChosenInItsList)
         HWND name = GetDlgItem(dialog, cmb13);
         if (!name) name = GetDlgItem(dialog, edt1);
         SetWindowTextW(name, typed.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
     const auto chosen = seams.saveDialog(kld2kml::form::kDocumentFilters, c.offered, {});
     user.join();
@@ -749,10 +778,10 @@ TEST_P(SystemSaveDialog, GivesTheTypeChosenInItsList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SystemSaveDialog,
-    testing::Values(SystemDialogCase{"KmlOfferedGpxChosen", 0, 1, 1},
-                    SystemDialogCase{"KmzOfferedAndKept", 3, -1, 3},
-                    SystemDialogCase{"GpxOfferedCsvChosen", 1, 4, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(SystemDialogCase{"KmlOfferedGpxChosen", 0, 1, 1},
+                                         SystemDialogCase{"KmzOfferedAndKept", 3, -1, 3},
+                                         SystemDialogCase{"GpxOfferedCsvChosen", 1, 4, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CancelledOpenChangesNothing)
 {
@@ -775,7 +804,10 @@ struct FailedDialog {
     const wchar_t* box;
 };
 
-void PrintTo(const FailedDialog& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailedDialog& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DialogFailure : public WindowTest, public testing::WithParamInterface<FailedDialog> {};
 
@@ -796,7 +828,8 @@ TEST_P(DialogFailure, IsShownAsAFailureWithTheDialogsErrorAndEndsTheRun)
     EXPECT_EQ(TemporaryFolder::namesIn(folder.path()), (std::vector<std::string>{"program", "two.cld"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, DialogFailure,
+INSTANTIATE_TEST_SUITE_P(
+    Window, DialogFailure,
     testing::Values(FailedDialog{"Open", false, FNERR_INVALIDFILENAME,
                                  L"The file dialog failed\nThe file name is not valid (dialog error 0x3002)"},
                     FailedDialog{"Save", true, FNERR_BUFFERTOOSMALL,
@@ -821,7 +854,10 @@ struct ReplaceCase {
     const char* replacedName;  // where the document goes after the reply
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ReplaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Replace : public WindowTest, public testing::WithParamInterface<ReplaceCase> {};
 
@@ -845,8 +881,9 @@ TEST_P(Replace, AnExistingDocumentIsReplacedOnlyAfterTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Replace,
-    testing::Values(ReplaceCase{"Yes", IDYES, "taken.kml"}, ReplaceCase{"NoAsksAgain", IDNO, "other.kml"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(ReplaceCase{"Yes", IDYES, "taken.kml"},
+                                         ReplaceCase{"NoAsksAgain", IDNO, "other.kml"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, FailureShowsTheErrorBoxAndTheWindowStaysUsable)
 {
