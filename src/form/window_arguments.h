@@ -27,6 +27,13 @@ struct WindowRequest {
 // every other word, and every word after "--", is a file ("-" too).
 WindowRequest windowRequest(const std::vector<std::filesystem::path>& words);
 
+#ifdef _WIN32
+// The words after the program's name, from the wide command line (Explorer's
+// "%1", a file dropped onto the icon, a Command Prompt), never in the ANSI
+// code page.
+std::vector<std::filesystem::path> windowWords();
+#endif
+
 // The help: the usage, what the window does with files, the options, and
 // the settings file `settingsFile` where it keeps its corrections.
 std::string windowHelp(const std::filesystem::path& settingsFile);

@@ -1,12 +1,9 @@
-#include <windows.h>
-
-#include <shellapi.h>
-
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "program_platform.h"
 #include "qt_seams.h"
+#include "window_arguments.h"
 
 std::vector<std::filesystem::path> programWords(int, char**)
 {
@@ -19,12 +16,7 @@ std::vector<std::filesystem::path> programWords(int, char**)
     }
     // Before the toolkit starts: the wide command line, not the narrow words
     // in the ANSI code page.
-    int count = 0;
-    LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!split) return words;
-    for (int i = 1; i < count; ++i) words.emplace_back(split[i]);
-    LocalFree(split);
-    return words;
+    return kld2kml::form::windowWords();
 }
 
 std::optional<std::string> missingDisplay()

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include "main.h"
 #include "running_program.h"
@@ -20,20 +19,6 @@ namespace {
 using kld2kml::form::WindowRequest;
 
 constexpr int kExitUsage = 2;
-
-// The words after the program's name, from the wide command line (Explorer's
-// "%1", a file dropped onto the icon, a Command Prompt), never in the ANSI
-// code page.
-std::vector<std::filesystem::path> commandLineWords()
-{
-    std::vector<std::filesystem::path> words;
-    int count = 0;
-    LPWSTR* split = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!split) return words;
-    for (int i = 1; i < count; ++i) words.emplace_back(split[i]);
-    LocalFree(split);
-    return words;
-}
 
 // The help, the version or what is wrong with the words, in a message box:
 // a window program has no console to print them on. The exit status.
@@ -68,7 +53,7 @@ int answer(SystemCalls& system, const WindowRequest& asked)
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show)
 {
     SystemDialogs system;
-    const WindowRequest asked = kld2kml::form::windowRequest(commandLineWords());
+    const WindowRequest asked = kld2kml::form::windowRequest(kld2kml::form::windowWords());
     if (asked.kind != WindowRequest::Kind::Window) return answer(system, asked);
     // Without its own path the program still has its name, for the boxes' caption.
     TForm1 Form1({system, kld2kml::settingsFile(), kld2kml::runningProgram().value_or(L"kld2kml.exe")});
