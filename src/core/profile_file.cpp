@@ -1,5 +1,6 @@
 #include "profile_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -258,7 +259,14 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
     if (!line) return std::string(defaultValue);
     auto value = layout.entry(*line)->second;
     if (isQuoted(value)) value = value.substr(1, value.size() - 2);
-    return std::string(value.substr(0, kMaxValueLength));
+    // A long value is cut to its first kMaxValueLength bytes, never within a
+    // character: a character cut in two would read back, once saved, as
+    // U+FFFD and so as another value.
+    std::size_t cut = std::min(value.size(), kMaxValueLength);
+    for (int back = 0;
+         back < 3 && cut > 0 && cut < value.size() && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    return std::string(value.substr(0, cut));
 }
 
 void ProfileFile::writeString(std::string_view section, std::string_view key, std::string_view value) const

@@ -66,6 +66,16 @@ TEST(ProfileFile, CutsValuesAfter2047Characters)
     TemporaryFolder folder;
     writeFile(folder / "config.ini", "[CONFIG]\nN,S=" + std::string(2047, 'a') + "b\n");
     EXPECT_EQ(ProfileFile(folder / "config.ini").readString("CONFIG", "N,S", ""), std::string(2047, 'a'));
+    // Never within a character: one that the cut would split is left out
+    // whole, so that a save writes back what was read.
+    for (const std::size_t before : {2045u, 2046u}) {
+        writeFile(folder / "config.ini", "[CONFIG]\nN,S=" + std::string(before, 'a') + "\xE2\x82\xAC\n");
+        ProfileFile file(folder / "config.ini");
+        const std::string read = file.readString("CONFIG", "N,S", "");
+        EXPECT_EQ(read, std::string(before, 'a')) << before;
+        file.writeString("CONFIG", "N,S", read);
+        EXPECT_EQ(file.readString("CONFIG", "N,S", ""), read) << before;
+    }
 }
 
 TEST(ProfileFile, MissingFileGivesTheDefault)
