@@ -10,6 +10,7 @@
 #include "coordinate_text.h"
 #include "kml_document.h"
 #include "point_table.h"
+#include "run_steps.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ void WriteDocument(benchmark::State& state)
     const auto folder = std::filesystem::temp_directory_path() / "kld2kml-document-bench";
     std::filesystem::create_directories(folder);
     kld2kml::DiskDocuments disk;
-    for (auto _ : state) kld2kml::writeTrackDocument(folder / "walk-1", table, 1, points, disk);
+    // The track's document as a run writes it: named, formed, staged and committed.
+    const kld2kml::DocumentChoice choice(folder / "walk-1");
+    const auto only = kld2kml::trackOfDocument(choice, 1, table);
+    for (auto _ : state) kld2kml::writeChosenDocuments(choice, {&only, 1}, disk);
     std::filesystem::remove_all(folder);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

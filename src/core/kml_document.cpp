@@ -288,11 +288,4 @@ std::unique_ptr<StagedDocument> DiskDocuments::stage(const std::filesystem::path
     return std::make_unique<StagedDiskDocument>(file);
 }
 
-void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
-                        std::size_t last, DocumentWriter& documents)
-{
-    const auto place = documentPlace(chosen);
-    documents.write(place.file, kmlDocument(place.nameLine, table, first, last));
-}
-
 }  // namespace kld2kml

@@ -89,8 +89,4 @@ private:
     StaleFileSweep sweep_;
 };
 
-// Writes the document of rows first … last at the documentPlace of the chosen name.
-void writeTrackDocument(const std::filesystem::path& chosen, const PointTable& table, std::size_t first,
-                        std::size_t last, DocumentWriter& documents);
-
 }  // namespace kld2kml

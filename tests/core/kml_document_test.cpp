@@ -6,6 +6,7 @@
 #include "coordinate.h"
 #include "coordinate_text.h"
 #include "failure.h"
+#include "run_steps.h"
 #include "test_support.h"
 
 namespace kld2kml {
@@ -42,10 +43,13 @@ TEST(KmlDocument, HasNoPointLinesWhenTheLastRowIsBelowTheFirst)
     EXPECT_EQ(document.find(",0 "), std::string::npos);
 }
 
-void writeOnDisk(const std::filesystem::path& chosen, const PointTable& table, std::size_t first, std::size_t last)
+// Writes the table's track to disk as a run writes a track's document at the chosen name.
+void writeOnDisk(const std::filesystem::path& chosen, const PointTable& table)
 {
     DiskDocuments disk;
-    writeTrackDocument(chosen, table, first, last, disk);
+    const DocumentChoice choice(chosen);
+    const DocumentTrack only = trackOfDocument(choice, 1, table);
+    writeChosenDocuments(choice, {&only, 1}, disk);
 }
 
 TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
@@ -80,34 +84,34 @@ TEST(DocumentNameLine, IsTheChosenNameWithMarkupCharactersEscaped)
     for (const auto& [chosen, line] : cases) EXPECT_EQ(documentNameLine(chosen), line);
 }
 
-TEST(WriteTrackDocument, WritesTheNameLineAsChosenEscapedAndUtf8)
+TEST(TrackDocumentOnDisk, WritesTheNameLineAsChosenEscapedAndUtf8)
 {
     TemporaryFolder folder;
     const auto chosen = folder / test::utf8Path("a&b [walk] 北京");
-    writeOnDisk(chosen, exampleTable(), 1, 2);
+    writeOnDisk(chosen, exampleTable());
     EXPECT_THAT(folder.names(), ElementsAre("a&b [walk] 北京.kml"));
     const std::string document = contentsOf(folder / test::utf8Path("a&b [walk] 北京.kml"));
     const std::string nameLine = "\r\n" + pathText(folder / test::utf8Path("a&amp;b [walk] 北京")) + "\r\n</name>";
     EXPECT_NE(document.find(nameLine), std::string::npos);
 }
 
-TEST(WriteTrackDocument, ReplacesAnEarlierDocumentAndLeavesNothingElse)
+TEST(TrackDocumentOnDisk, ReplacesAnEarlierDocumentAndLeavesNothingElse)
 {
     TemporaryFolder folder;
     test::writeFile(folder / "day1.kml", "earlier");
-    writeOnDisk(folder / "day1.kml", exampleTable(), 1, 1);
+    writeOnDisk(folder / "day1.kml", exampleTable());
     EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
-    EXPECT_EQ(contentsOf(folder / "day1.kml"), kmlDocument(pathText(folder / "day1.kml"), exampleTable(), 1, 1));
+    EXPECT_EQ(contentsOf(folder / "day1.kml"), kmlDocument(pathText(folder / "day1.kml"), exampleTable(), 1, 2));
 }
 
-TEST(WriteTrackDocument, AFileThatCannotBeCreatedFailsNamingIt)
+TEST(TrackDocumentOnDisk, AFileThatCannotBeCreatedFailsNamingIt)
 {
     TemporaryFolder folder;
     // A folder stands where the document must go, and a missing folder holds it.
     std::filesystem::create_directory(folder / "taken.kml");
     for (const auto& chosen : {folder / "taken", folder / "no such folder" / "day1"}) {
         try {
-            writeOnDisk(chosen, exampleTable(), 1, 2);
+            writeOnDisk(chosen, exampleTable());
             FAIL() << chosen;
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.message(), "Cannot create file " + pathText(chosen) + ".kml");
