@@ -149,8 +149,7 @@ public:
     {
         ++documents_;
         auto choice = kind_;
-        choice.name = stem_;
-        choice.name += "-" + std::to_string(track);
+        choice.name = trackDocumentName(stem_, track);
         return choice;
     }
     std::optional<DocumentChoice> chooseFileDocumentName() override

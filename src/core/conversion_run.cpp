@@ -149,11 +149,10 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         convertTrack(opened->image, opened->tracks[i], tables[i], converter, host);
     }
     if (!choice) return;
-    const std::string name = pathText(choice->name);
     std::vector<DocumentTrack> tracks;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const std::size_t number = opened->tracks[i].number;
-        tracks.push_back({number, name + "-" + std::to_string(number), tables[i].points(),
+        tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), tables[i].points(),
                           choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
     }
     writeChosenDocuments(*choice, tracks, documents);

@@ -60,6 +60,14 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen, Docu
     return file;
 }
 
+std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std::size_t track)
+{
+    auto name = chosen;
+    const std::string suffix = "-" + std::to_string(track);
+    name += std::u8string(suffix.begin(), suffix.end());
+    return name;
+}
+
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
                           const LineStyle& style)
 {

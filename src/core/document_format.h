@@ -28,6 +28,10 @@ std::string_view formatExtension(DocumentFormat format);
 // The file a chosen document name is written to: the name itself when it
 // ends in the format's extension (any case), else the name with it appended.
 std::filesystem::path documentFileName(const std::filesystem::path& chosen, DocumentFormat format);
+// The name of track `track` (its slot number) of a file, beside the other
+// tracks': the chosen name, "-" and the number. A file's documents of one
+// track each take it, and so do the tracks in a document of all of them.
+std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std::size_t track);
 
 // How a KML (or KMZ) track line is drawn; a member left empty keeps the
 // document's own, so a default style leaves the document byte for byte as it is.
