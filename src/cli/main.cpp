@@ -477,14 +477,10 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
 }
 
 // The facts of one file's tracks as lines: one per track, then the file's total.
-std::string factLines(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+std::string factLines(const std::string& input, const FileFacts& file)
 {
     std::string lines;
-    std::size_t points = 0;
-    double metres = 0;
-    for (const auto& [number, facts] : tracks) {
-        points += facts.points;
-        metres += facts.metres;
+    for (const auto& [number, facts] : file.tracks) {
         lines += input + ": track " + std::to_string(number) + ": " + std::to_string(facts.points) +
                  (facts.points == 1 ? " point, " : " points, ") + metresText(facts.metres) + " m";
         if (const auto& box = facts.bounds)
@@ -492,20 +488,19 @@ std::string factLines(const std::string& input, const std::vector<FileTrackFacts
                      ", longitude " + numberText(box->minLongitude) + " to " + numberText(box->maxLongitude);
         lines += '\n';
     }
-    return lines + input + ": " + std::to_string(tracks.size()) + (tracks.size() == 1 ? " track, " : " tracks, ") +
-           std::to_string(points) + (points == 1 ? " point, " : " points, ") + metresText(metres) + " m in all\n";
+    const std::size_t tracks = file.tracks.size();
+    const auto& total = file.total;
+    return lines + input + ": " + std::to_string(tracks) + (tracks == 1 ? " track, " : " tracks, ") +
+           std::to_string(total.points) + (total.points == 1 ? " point, " : " points, ") + metresText(total.metres) +
+           " m in all\n";
 }
 
 // The facts of one file's tracks as a JSON object.
-std::string factObject(const std::string& input, const std::vector<FileTrackFacts>& tracks)
+std::string factObject(const std::string& input, const FileFacts& file)
 {
     std::string object = "{\"file\":" + jsonString(input) + ",\"tracks\":[";
-    std::size_t points = 0;
-    double metres = 0;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const auto& [number, facts] = tracks[i];
-        points += facts.points;
-        metres += facts.metres;
+    for (std::size_t i = 0; i < file.tracks.size(); ++i) {
+        const auto& [number, facts] = file.tracks[i];
         object += (i ? ",{" : "{") + std::string("\"track\":") + std::to_string(number) +
                   ",\"points\":" + std::to_string(facts.points) + ",\"length_m\":" + metresText(facts.metres);
         if (const auto& box = facts.bounds)
@@ -514,7 +509,8 @@ std::string factObject(const std::string& input, const std::vector<FileTrackFact
                       ",\"max_lon\":" + numberText(box->maxLongitude) + "}";
         object += "}";
     }
-    return object + "],\"points\":" + std::to_string(points) + ",\"length_m\":" + metresText(metres) + "}";
+    return object + "],\"points\":" + std::to_string(file.total.points) +
+           ",\"length_m\":" + metresText(file.total.metres) + "}";
 }
 
 // Prints the facts of each file's tracks, writing nothing. A file that cannot
@@ -525,11 +521,11 @@ int printFacts(Console& console, const Request& request, const Corrections& corr
     std::string objects;
     for (const auto& input : request.inputs) {
         try {
-            const auto tracks = fileTrackFacts(FileImage::load(textPath(input)), corrections, separator);
+            const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator);
             if (request.json)
-                objects += (objects.empty() ? "" : ",") + factObject(input, tracks);
+                objects += (objects.empty() ? "" : ",") + factObject(input, facts);
             else
-                console.write(Stream::Out, factLines(input, tracks));
+                console.write(Stream::Out, factLines(input, facts));
         } catch (const std::exception& error) {
             console.flush(Stream::Out);
             console.write(Stream::Err, "kld2kml-cli: " + input + ": " + messageOf(error) + '\n');

@@ -4,15 +4,20 @@
 
 namespace kld2kml {
 
-std::vector<FileTrackFacts> fileTrackFacts(const FileImage& image, const Corrections& corrections, char separator)
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator)
 {
-    std::vector<FileTrackFacts> facts;
+    FileFacts file{{}, {0, 0.0, std::nullopt}};
+    TrackFacts& total = file.total;
     PointTable table;
     for (const auto& track : nonEmptyTracks(image, trackCountOf(image))) {
         convertTrack(image, track, table, corrections, separator);
-        facts.push_back({track.number, trackFacts(table.points())});
+        const TrackFacts facts = trackFacts(table.points());
+        total.points += facts.points;
+        total.metres += facts.metres;
+        if (const auto& box = facts.bounds) total.bounds = total.bounds ? enclosingBox(*total.bounds, *box) : *box;
+        file.tracks.push_back({track.number, facts});
     }
-    return facts;
+    return file;
 }
 
 }  // namespace kld2kml

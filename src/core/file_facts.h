@@ -15,9 +15,16 @@ struct FileTrackFacts {
     TrackFacts facts;
 };
 
-// The facts of every non-empty track of a file, in the order a run reaches
-// them, its points converted as a run converts them: corrections that fail,
-// fail at the first track.
-std::vector<FileTrackFacts> fileTrackFacts(const FileImage& image, const Corrections& corrections, char separator);
+// What can be told of a track file: each non-empty track, in the order a run
+// reaches them, and all of them together: their points and lengths added up
+// in that order, and the box that holds every box (none when no track has one).
+struct FileFacts {
+    std::vector<FileTrackFacts> tracks;
+    TrackFacts total;
+};
+
+// The facts of a file, its points converted as a run converts them:
+// corrections that fail, fail at the first track.
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator);
 
 }  // namespace kld2kml
