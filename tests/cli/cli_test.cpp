@@ -31,6 +31,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 using Result = test::ProgramOutcome;
+using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
@@ -55,75 +56,6 @@ bool linkFolder(const fs::path& target, const fs::path& link)
     fs::create_directory_symlink(target, link, error);
     return !error;
 #endif
-}
-
-// Standard output that takes no text: a full disk where the system has one
-// (on Windows a handle open for reading only), or a closed stream.
-enum class Output { Unwritable, Closed };
-
-// Runs the program as test::runProgram does, with standard output as `output` says.
-Result runWithOutput(const fs::path& program, const std::vector<std::string>& words, const fs::path& folder,
-                     Output output)
-{
-    const auto errFile = folder / ".stderr";
-#ifdef _WIN32
-    std::wstring commandLine = test::commandLineWord(program.native());
-    for (const auto& word : words) commandLine += L" " + test::commandLineWord(test::utf8Path(word).native());
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const auto readOnly = folder / ".stdout";
-    test::writeFile(readOnly, "");
-    HANDLE out = output == Output::Closed
-                     ? INVALID_HANDLE_VALUE
-                     : CreateFileW(readOnly.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                        nullptr, folder.c_str(), &startup, &process);
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-    CloseHandle(err);
-    int status = -1;
-    if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) status = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    fs::remove(readOnly);
-#else
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), words.begin(), words.end());
-    std::vector<char*> pointers;
-    for (auto& word : argv) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        if (output == Output::Closed) {
-            ::close(1);
-        } else {
-            const int full = ::open("/dev/full", O_WRONLY);
-            if (full < 0 || ::dup2(full, 1) < 0) ::_exit(127);
-        }
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
-    }
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
-    const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-#endif
-    Result outcome{status, "", contentsOf(errFile)};
-    fs::remove(errFile);
-    return outcome;
 }
 
 class CommandLine : public testing::Test {
@@ -637,7 +569,7 @@ class StandardOutput : public CommandLine, public testing::WithParamInterface<Ou
 protected:
     Result runWith(const std::vector<std::string>& words)
     {
-        return runWithOutput(program, words, folder.path(), GetParam());
+        return test::runProgram(program, words, folder.path(), {}, GetParam());
     }
 };
 

@@ -2,7 +2,8 @@
 
 // Runs a program of this build as a user would, without a shell: its words as
 // UTF-8, in a working folder, with extra environment variables, its standard
-// output and error caught whole.
+// error caught whole, and its standard output caught whole or, to see how it
+// fares, somewhere that takes no text.
 
 #include <filesystem>
 #include <string>
@@ -29,6 +30,11 @@ struct ProgramOutcome {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Where the program's standard output goes: caught whole, or somewhere that
+// takes no text: a full disk where the system has one (on Windows a handle
+// open for reading only), or a closed stream. Only caught output is in the outcome.
+enum class Output { Caught, Unwritable, Closed };
+
 #ifdef _WIN32
 // One word of a Windows command line, quoted so that the C runtime's (and
 // CommandLineToArgvW's) splitting gives it back unchanged.
@@ -51,7 +57,8 @@ inline std::wstring commandLineWord(const std::wstring& word)
 }
 
 inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
-                                 const std::filesystem::path& folder, const Environment& environment = {})
+                                 const std::filesystem::path& folder, const Environment& environment = {},
+                                 Output output = Output::Caught)
 {
     std::wstring commandLine = commandLineWord(program.native());
     for (const auto& word : words) commandLine += L" " + commandLineWord(utf8Path(word).native());
@@ -78,7 +85,14 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
         return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    HANDLE out = create(outFile);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (output == Output::Caught) {
+        out = create(outFile);
+    } else if (output == Output::Unwritable) {
+        writeFile(outFile, "");
+        out = CreateFileW(outFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     HANDLE err = create(errFile);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -91,7 +105,7 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                         CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, block.data(), folder.c_str(),
                                         &startup, &process);
-    CloseHandle(out);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     CloseHandle(err);
     int status = -1;
     if (started) {
@@ -101,14 +115,15 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    ProgramOutcome outcome{status, contentsOf(outFile), contentsOf(errFile)};
+    ProgramOutcome outcome{status, output == Output::Caught ? contentsOf(outFile) : "", contentsOf(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return outcome;
 }
 #else
 inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
-                                 const std::filesystem::path& folder, const Environment& environment = {})
+                                 const std::filesystem::path& folder, const Environment& environment = {},
+                                 Output output = Output::Caught)
 {
     const auto outFile = folder / ".stdout";
     const auto errFile = folder / ".stderr";
@@ -119,9 +134,15 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     pointers.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0)
+        const int out = output == Output::Caught       ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                        : output == Output::Unwritable ? ::open("/dev/full", O_WRONLY)
+                                                       : -1;
+        if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        // Closed only once every file is open, so that none of them takes its place.
+        if (output == Output::Closed)
+            ::close(1);
+        else if (out < 0 || ::dup2(out, 1) < 0)
             ::_exit(127);
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(pointers[0], pointers.data());
@@ -129,7 +150,8 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ProgramOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentsOf(outFile), contentsOf(errFile)};
+    ProgramOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                           output == Output::Caught ? contentsOf(outFile) : "", contentsOf(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return outcome;
