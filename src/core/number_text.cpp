@@ -105,68 +105,77 @@ struct Shortest {
 
 Shortest shortestDigits(std::uint64_t m, const Scale& scale)
 {
-    const bool even = m % 2 == 0;
     const unsigned g = scale.shift, units = g + 1;
     const std::uint64_t five = scale.fivePower;
-    const std::uint64_t product = m * five;  // below 2^62
+    const std::uint64_t product = m * five;    // below 2^62
     const std::uint64_t twice = product << 1;  // v, in units of 2^-(g + 1)
-    const std::uint64_t lower = twice - five, upper = twice + five;
-    // Whether the scaled decimal w (in those units) lies in the interval.
-    const auto fromBelow = [&](std::uint64_t w) { return even ? w >= lower : w > lower; };
-    const auto fromAbove = [&](std::uint64_t w) { return even ? w <= upper : w < upper; };
+    // The least and greatest scaled decimal in the interval, in those units:
+    // the ends belong to it when m is even.
+    const std::uint64_t odd = m & 1;
+    const std::uint64_t least = twice - five + odd, greatest = twice + five - odd;
 
     const std::uint64_t whole = product >> g;  // v scaled, rounded down
     const std::uint64_t tens = whole / 10;
     const std::uint64_t down = (tens * 10) << units, up = down + (std::uint64_t{10} << units);
-    const bool downIn = fromBelow(down), upIn = fromAbove(up);
+    const std::uint64_t downIn = down >= least, upIn = up <= greatest;
 
     const std::uint64_t low = whole << units, high = low + (std::uint64_t{1} << units);
-    const bool lowIn = fromBelow(low), highIn = fromAbove(high);
+    const std::uint64_t lowIn = low >= least, highIn = high <= greatest;
+    // Of the two, the nearest; at a tie the even one.
     const std::uint64_t doubled = twice << 1, sum = low + high;
-    const std::uint64_t nearest = whole + (doubled > sum || (doubled == sum && (whole & 1)));
-    const std::uint64_t fine = lowIn && highIn ? nearest : whole + !lowIn;
-    const bool coarse = downIn || upIn;
-    return {static_cast<std::uint32_t>(coarse ? tens + !downIn : fine), scale.exponent + coarse};
+    const std::uint64_t roundUp = (doubled > sum) | ((doubled == sum) & whole);
+    const std::uint64_t fine = whole + ((lowIn ^ 1) | (highIn & roundUp));
+    // A multiple of ten in the interval is one digit shorter. Chosen by masks,
+    // not branches: which way it goes is as good as random.
+    const std::uint64_t coarse = downIn | upIn;
+    const std::uint64_t shorter = tens + (downIn ^ 1);
+    const std::uint64_t digits = fine ^ ((shorter ^ fine) & (0 - coarse));
+    return {static_cast<std::uint32_t>(digits), scale.exponent + static_cast<int>(coarse)};
 }
 
 constexpr std::array<std::uint32_t, 10> kTenPowers = {1,      10,      100,      1000,      10000,
                                                       100000, 1000000, 10000000, 100000000, 1000000000};
 
-// digits × 10^exponent in plain notation, for 0 < digits < 10^9. Writes
-// scratch bytes past the text's end, fewer than 30 from out.
+__extension__ typedef unsigned __int128 Wide;
+
+void store(char* out, Wide bytes)
+{
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// digits × 10^exponent in plain notation, for 0 < digits < 2 × 10^8. Writes
+// scratch bytes past the text's end, fewer than 30 from out. The text is
+// formed in registers and stored whole: a store of its bytes read back at
+// another offset would stall for longer than the rest takes.
 char* layOut(std::uint32_t digits, int exponent, char* out)
 {
-    // The nine digits, zeros in front, as text in one buffer; the eight last
-    // in one word, the first in the lowest byte, so that trailing zero digits
-    // are its top bytes that are 0.
-    const std::uint32_t last = digits % 100'000'000;
+    // The last eight digits in one word, the first in the lowest byte, so that
+    // trailing zero digits are its top bytes that are 0.
+    const std::uint32_t first = digits >= 100'000'000;
+    const std::uint32_t last = digits - first * 100'000'000;
     const std::uint64_t word = kFourDigits[last / 10000] | std::uint64_t{kFourDigits[last % 10000]} << 32;
-    char text[32];
-    text[0] = static_cast<char>('0' + digits / 100'000'000);
-    const std::uint64_t letters = word + kAsciiZeros;
-    std::memcpy(text + 1, &letters, 8);
-    std::memset(text + 9, '0', sizeof text - 9);
-
     const int guess = (std::bit_width(digits) * 1233) >> 12;
     const int count = guess + (digits >= kTenPowers[static_cast<std::size_t>(guess)]);
     const int zeros = word ? std::countl_zero(word) / 8 : 8;
     const int significant = count - zeros;
     exponent += zeros;
-    const char* const first = text + 9 - count;
+    // The digits as text without the zeros in front, and '0's after them.
+    const Wide text = ((static_cast<Wide>(word) << 8 | first) >> (8 * (9 - count))) +
+                      (static_cast<Wide>(kAsciiZeros) << 64 | kAsciiZeros);
     const int whole = significant + exponent;  // digits before the mark
     if (exponent >= 0) {
-        std::memcpy(out, first, 16);  // the digits and zeros after them, up to 2^24
+        store(out, text);  // the digits and the zeros after them, up to 2^24
         return out + whole;
     }
     if (whole > 0) {
-        std::memcpy(out, first, 16);
+        store(out, text);
         out[whole] = '.';
-        std::memcpy(out + whole + 1, first + whole, 16);
+        store(out + whole + 1, text >> (8 * whole));
         return out + significant + 1;
     }
     // "0.", −whole zeros (at most 9), the digits.
-    std::memcpy(out, "0.000000000", 11);
-    std::memcpy(out + 2 - whole, first, 16);
+    std::memcpy(out, "0.00000000000000", 16);
+    store(out + 2 - whole, text);
     return out + 2 - whole + significant;
 }
 
