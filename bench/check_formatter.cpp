@@ -6,6 +6,9 @@
 // digits. Neighbouring raw values often round to the same float; a float
 // equal to the one just checked gives the same text, so it is not formatted
 // again. With --all-floats every finite float is compared as well.
+// With --numbers, the shortest-number formatter of the other formats instead:
+// for every finite float of either sign, its text must be byte for byte the
+// one std::to_chars gives.
 // Prints what it checked and the time it took; exits 1 at the first mismatch.
 
 #include <charconv>
@@ -18,6 +21,7 @@
 
 #include "coordinate.h"
 #include "coordinate_text.h"
+#include "number_text.h"
 
 namespace {
 
@@ -110,10 +114,59 @@ Tally checkFloats(std::uint32_t first, std::uint32_t last)
     return tally;
 }
 
+bool checkNumber(float value, std::int64_t which)
+{
+    char fast[kld2kml::kMaxNumberText];
+    char exact[kld2kml::kMaxNumberText];
+    const std::string_view fastText(fast, static_cast<std::size_t>(kld2kml::formatNumber(value, fast) - fast));
+    const std::string_view exactText(exact,
+                                     static_cast<std::size_t>(kld2kml::formatNumberExact(value, exact) - exact));
+    if (fastText == exactText) return true;
+    std::printf("MISMATCH number %lld (%a): \"%.*s\" against \"%.*s\"\n", static_cast<long long>(which),
+                static_cast<double>(value), static_cast<int>(fastText.size()), fastText.data(),
+                static_cast<int>(exactText.size()), exactText.data());
+    return false;
+}
+
+Tally checkNumbers(std::uint32_t first, std::uint32_t last)
+{
+    Tally tally;
+    for (std::uint64_t bits = first; bits <= last; ++bits) {
+        float value;
+        const auto word = static_cast<std::uint32_t>(bits);
+        std::memcpy(&value, &word, sizeof value);
+        ++tally.values;
+        if (!checkNumber(value, static_cast<std::int64_t>(bits)) ||
+            !checkNumber(-value, -static_cast<std::int64_t>(bits))) {
+            tally.failed = true;
+            return tally;
+        }
+    }
+    return tally;
+}
+
+int checkAllNumbers()
+{
+    const auto start = std::chrono::steady_clock::now();
+    constexpr std::uint32_t kLastFinite = 0x7F7FFFFF;
+    Tally low, high;
+    {
+        std::jthread a([&] { low = checkNumbers(0, kLastFinite / 2); });
+        std::jthread b([&] { high = checkNumbers(kLastFinite / 2 + 1, kLastFinite); });
+    }
+    const bool failed = low.failed || high.failed;
+    std::printf("numbers, every finite float, both signs: %llu magnitudes: %s\n",
+                static_cast<unsigned long long>(low.values + high.values),
+                failed ? "FAILED" : "all identical to std::to_chars");
+    std::printf("time: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "--numbers") return checkAllNumbers();
     const bool allFloats = argc > 1 && std::string_view(argv[1]) == "--all-floats";
     const auto start = std::chrono::steady_clock::now();
     Tally longitude, latitude;

@@ -9,6 +9,8 @@
 //   Format/to_chars            std::to_chars(float, scientific, 17) alone on
 //                              the same floats
 //   Format/formatCoordinateExact  the formatter's 18-digit reference path
+//   Format/formatNumber        the other formats' shortest-number formatter
+//   Format/formatNumberExact   its reference path, std::to_chars(float, fixed)
 //   Degrees                    the arithmetic alone
 //   StringApi/ConvertCoordinate  the string form, a new std::string per call
 //
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "converted_text.h"
 #include "coordinate.h"
 #include "coordinate_text.h"
+#include "number_text.h"
 
 namespace {
 
@@ -87,7 +91,7 @@ template <char* (*Formatter)(float, char*)>
 void Format(benchmark::State& state)
 {
     const auto values = runFloats();
-    char text[kld2kml::kMaxCoordinateText];
+    char text[std::max(kld2kml::kMaxCoordinateText, kld2kml::kMaxNumberText)];
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Formatter(values[i], text));
@@ -99,6 +103,8 @@ void Format(benchmark::State& state)
 BENCHMARK(Format<kld2kml::formatCoordinate>)->Name("Format/formatCoordinate");
 BENCHMARK(Format<formatByToChars>)->Name("Format/to_chars");
 BENCHMARK(Format<kld2kml::formatCoordinateExact>)->Name("Format/formatCoordinateExact");
+BENCHMARK(Format<kld2kml::formatNumber>)->Name("Format/formatNumber");
+BENCHMARK(Format<kld2kml::formatNumberExact>)->Name("Format/formatNumberExact");
 
 void Degrees(benchmark::State& state)
 {

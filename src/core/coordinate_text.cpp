@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "decimal_digits.h"
+
 namespace kld2kml {
 namespace {
 
@@ -158,15 +160,6 @@ std::optional<Digits15> digitsFromTable(std::uint32_t bits)
     return result;
 }
 
-// The four digits of every v < 10^4, the first in the lowest byte, without the
-// '0' bias.
-constexpr std::array<std::uint32_t, 10000> kFourDigits = [] {
-    std::array<std::uint32_t, 10000> digits{};
-    for (std::uint32_t v = 0; v < digits.size(); ++v)
-        digits[v] = v / 1000 | (v / 100 % 10) << 8 | (v / 10 % 10) << 16 | (v % 10) << 24;
-    return digits;
-}();
-
 // The 15 digits of a value below 10^15 as two words: d1 … d7 in the low seven
 // bytes of high, d8 … d15 in low, the first digit in the lowest byte, without
 // the '0' bias. Four groups of four digits from the table; the first group has
@@ -184,8 +177,6 @@ DigitWords fifteenDigits(std::uint64_t value)
     const std::uint64_t group2 = kFourDigits[last / 10000], group3 = kFourDigits[last % 10000];
     return {group0 >> 8 | group1 << 24, group2 | group3 << 32};
 }
-
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ull;
 
 // The text for the digits and exponent. Writes scratch bytes past the text's
 // end, never past kMaxCoordinateText from out.

@@ -1,9 +1,15 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "decimal_digits.h"
 
 namespace kld2kml {
 
@@ -31,19 +37,165 @@ char* formatWholeNumber(float value, char* out)
     return std::fill_n(out, exponent + 1 - written, '0');
 }
 
-}  // namespace
-
-char* formatNumber(float value, char* out)
+// The library's text: plain notation with no precision given is the shortest
+// text that reads back as the value, whatever the locale.
+char* formatByLibrary(float value, char* out)
 {
-    // Zero of either sign is "0": a "-0" would read back equal but puzzle a reader.
     if (value == 0) {
         *out++ = '0';
         return out;
     }
     if (std::fabs(value) >= 16777216.0f) return formatWholeNumber(value, out);
-    // Plain notation with no precision given is the shortest text that
-    // reads back as the value, whatever the locale.
     return std::to_chars(out, out + kMaxNumberText, value, std::chars_format::fixed).ptr;
+}
+
+// The table path, for normal floats from 2^-30 up to 2^24 that are not the
+// least of their binade: v = m × 2^e with 2^23 < m < 2^24 and -53 ≤ e ≤ 0,
+// which holds every coordinate of a track on the map.
+//
+// Every real from (m − ½) × 2^e to (m + ½) × 2^e reads back as v (the ends
+// too when m is even). With 10^k the largest power of ten not above 2^e, that
+// interval scaled by 10^-k is at least 1 and less than 10 wide, so it holds a
+// whole number, and at most one multiple of 10: the shortest decimal is that
+// multiple if there is one, else the whole number in it nearest to v (ties to
+// the even one). Scaled, v is m × 5^t × 2^-g with t = −k ≤ 16 and g = −(e + t)
+// ≥ 0, so m × 5^t is an exact product in one word, and the interval's ends are
+// that product doubled, ∓ 5^t, in units of 2^-(g + 1). Every comparison is
+// exact, and there is no branch on the digits.
+//
+// The least value of a binade has a lower neighbour half as far, so its
+// interval is not symmetric; it and every float outside the range take the
+// library's path, which gives the same texts, only slower. Written here
+// because std::to_chars, the one well-kept shortest formatter that both
+// builds have, takes several times as long, and a track's coordinates are
+// most of what a document holds.
+struct Scale {
+    std::uint64_t fivePower = 0;  // 5^t; 0 outside the table's range
+    std::uint8_t shift = 0;       // g
+    std::int8_t exponent = 0;     // k
+};
+
+constexpr int kLeastBiased = 97;   // e = −53
+constexpr int kPastBiased = 151;   // e = 1: 2^24 and above
+
+constexpr std::array<Scale, 256> kScales = [] {
+    std::array<Scale, 256> scales{};
+    for (int biased = kLeastBiased; biased < kPastBiased; ++biased) {
+        const int e = biased - 150;
+        // The least t with 10^t ≥ 2^−e.
+        int t = 0;
+        std::uint64_t tenPower = 1;
+        while (tenPower < (std::uint64_t{1} << -e)) {
+            tenPower *= 10;
+            ++t;
+        }
+        std::uint64_t five = 1;
+        for (int i = 0; i < t; ++i) five *= 5;
+        scales[static_cast<std::size_t>(biased)] = {five, static_cast<std::uint8_t>(-(e + t)),
+                                                    static_cast<std::int8_t>(-t)};
+    }
+    return scales;
+}();
+
+// The shortest digits of v = m × 2^e: digits × 10^exponent.
+struct Shortest {
+    std::uint32_t digits;
+    int exponent;
+};
+
+Shortest shortestDigits(std::uint64_t m, const Scale& scale)
+{
+    const unsigned g = scale.shift, units = g + 1;
+    const std::uint64_t five = scale.fivePower;
+    const std::uint64_t product = m * five;    // below 2^62
+    const std::uint64_t twice = product << 1;  // v, in units of 2^-(g + 1)
+    // The least and greatest scaled decimal in the interval, in those units:
+    // the ends belong to it when m is even.
+    const std::uint64_t odd = m & 1;
+    const std::uint64_t least = twice - five + odd, greatest = twice + five - odd;
+
+    const std::uint64_t whole = product >> g;  // v scaled, rounded down
+    const std::uint64_t tens = whole / 10;
+    const std::uint64_t down = (tens * 10) << units, up = down + (std::uint64_t{10} << units);
+    const std::uint64_t downIn = down >= least, upIn = up <= greatest;
+
+    const std::uint64_t low = whole << units, high = low + (std::uint64_t{1} << units);
+    const std::uint64_t lowIn = low >= least, highIn = high <= greatest;
+    // Of the two, the nearest; at a tie the even one.
+    const std::uint64_t doubled = twice << 1, sum = low + high;
+    const std::uint64_t roundUp = (doubled > sum) | ((doubled == sum) & whole);
+    const std::uint64_t fine = whole + ((lowIn ^ 1) | (highIn & roundUp));
+    // A multiple of ten in the interval is one digit shorter. Chosen by masks,
+    // not branches: which way it goes is as good as random.
+    const std::uint64_t coarse = downIn | upIn;
+    const std::uint64_t shorter = tens + (downIn ^ 1);
+    const std::uint64_t digits = fine ^ ((shorter ^ fine) & (0 - coarse));
+    return {static_cast<std::uint32_t>(digits), scale.exponent + static_cast<int>(coarse)};
+}
+
+constexpr std::array<std::uint32_t, 10> kTenPowers = {1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
+__extension__ typedef unsigned __int128 Wide;
+
+void store(char* out, Wide bytes)
+{
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// digits × 10^exponent in plain notation, for 0 < digits < 2 × 10^8. Writes
+// scratch bytes past the text's end, fewer than 30 from out. The text is
+// formed in registers and stored whole: a store of its bytes read back at
+// another offset would stall for longer than the rest takes.
+char* layOut(std::uint32_t digits, int exponent, char* out)
+{
+    // The last eight digits in one word, the first in the lowest byte, so that
+    // trailing zero digits are its top bytes that are 0.
+    const std::uint32_t first = digits >= 100'000'000;
+    const std::uint32_t last = digits - first * 100'000'000;
+    const std::uint64_t word = kFourDigits[last / 10000] | std::uint64_t{kFourDigits[last % 10000]} << 32;
+    const int guess = (std::bit_width(digits) * 1233) >> 12;
+    const int count = guess + (digits >= kTenPowers[static_cast<std::size_t>(guess)]);
+    const int zeros = word ? std::countl_zero(word) / 8 : 8;
+    const int significant = count - zeros;
+    exponent += zeros;
+    // The digits as text without the zeros in front, and '0's after them.
+    const Wide text = ((static_cast<Wide>(word) << 8 | first) >> (8 * (9 - count))) +
+                      (static_cast<Wide>(kAsciiZeros) << 64 | kAsciiZeros);
+    const int whole = significant + exponent;  // digits before the mark
+    if (exponent >= 0) {
+        store(out, text);  // the digits and the zeros after them, up to 2^24
+        return out + whole;
+    }
+    if (whole > 0) {
+        store(out, text);
+        out[whole] = '.';
+        store(out + whole + 1, text >> (8 * whole));
+        return out + significant + 1;
+    }
+    // "0.", −whole zeros (at most 9), the digits.
+    std::memcpy(out, "0.00000000000000", 16);
+    store(out + 2 - whole, text);
+    return out + 2 - whole + significant;
+}
+
+}  // namespace
+
+char* formatNumber(float value, char* out)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    const Scale& scale = kScales[(bits >> 23) & 0xFF];
+    if (scale.fivePower == 0 || fraction == 0) return formatByLibrary(value, out);
+    *out = '-';
+    out += bits >> 31;
+    const auto [digits, exponent] = shortestDigits(fraction | 0x800000, scale);
+    return layOut(digits, exponent, out);
+}
+
+char* formatNumberExact(float value, char* out)
+{
+    return formatByLibrary(value, out);
 }
 
 std::string numberText(float value)

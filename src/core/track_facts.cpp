@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <numbers>
 
 namespace kld2kml {
@@ -28,57 +30,55 @@ double sphericalMetres(double latitude1, double longitude1, double latitude2, do
 // kilometre) are near enough for the plane below.
 constexpr double kNearDegrees = 0.01;
 
+// A segment's ends in radians, and its longitude difference taken the short
+// way round.
+struct Segment {
+    double latitude1, longitude1, latitude2, longitude2;
+    double longitudeDifference;
+    bool near() const
+    {
+        constexpr double kNear = kNearDegrees * kRadiansPerDegree;
+        return std::fabs(latitude2 - latitude1) <= kNear && std::fabs(longitudeDifference) <= kNear;
+    }
+    double middleLatitude() const { return (latitude1 + latitude2) / 2; }
+};
+
+Segment segmentOf(PointTable::Point from, PointTable::Point to)
+{
+    Segment segment{from.latitude * kRadiansPerDegree, from.longitude * kRadiansPerDegree,
+                    to.latitude * kRadiansPerDegree, to.longitude * kRadiansPerDegree, 0};
+    // Within half a turn the remainder is the difference itself.
+    segment.longitudeDifference = segment.longitude2 - segment.longitude1;
+    if (std::fabs(segment.longitudeDifference) > std::numbers::pi)
+        segment.longitudeDifference = std::remainder(segment.longitudeDifference, 2 * std::numbers::pi);
+    return segment;
+}
+
 // The distance between near points on the plane that touches the ellipsoid at
-// their middle latitude, north-south by the meridian's radius of curvature
-// there and east-west by the parallel's: for points under a kilometre and a
-// half apart it is within a tenth of a millimetre of the geodesic, and far
-// cheaper.
-double nearMetres(double latitude1, double latitude2, double longitudeDifference)
+// their middle latitude (given by its sine and cosine), north-south by the
+// meridian's radius of curvature there and east-west by the parallel's: for
+// points under a kilometre and a half apart it is within a tenth of a
+// millimetre of the geodesic, and far cheaper.
+double nearMetres(const Segment& segment, double sinMiddle, double cosMiddle)
 {
     constexpr double e2 = kFlattening * (2 - kFlattening);  // the eccentricity, squared
-    const double middle = (latitude1 + latitude2) / 2;
-    const double sinMiddle = std::sin(middle);
     const double w2 = 1 - e2 * sinMiddle * sinMiddle;
     const double w = std::sqrt(w2);
     const double meridian = kEquatorialRadius * (1 - e2) / (w2 * w);
-    const double parallel = kEquatorialRadius / w * std::cos(middle);
-    const double north = meridian * (latitude2 - latitude1), east = parallel * longitudeDifference;
+    const double parallel = kEquatorialRadius / w * cosMiddle;
+    const double north = meridian * (segment.latitude2 - segment.latitude1);
+    const double east = parallel * segment.longitudeDifference;
     return std::sqrt(north * north + east * east);
 }
 
-}  // namespace
-
-std::optional<BoundingBox> boundingBox(std::span<const PointTable::Point> points)
+// Vincenty's inverse method on the reduced latitudes. It converges for all but
+// nearly antipodal points; there the geodesic is within 0.2% of half the mean
+// meridian's length, and the great circle on the sphere of the mean radius
+// stands in for it.
+double farMetres(const Segment& segment)
 {
-    if (points.empty()) return std::nullopt;
-    BoundingBox box{points[0].latitude, points[0].longitude, points[0].latitude, points[0].longitude};
-    for (const auto& point : points.subspan(1)) {
-        box.minLatitude = std::min(box.minLatitude, point.latitude);
-        box.maxLatitude = std::max(box.maxLatitude, point.latitude);
-        box.minLongitude = std::min(box.minLongitude, point.longitude);
-        box.maxLongitude = std::max(box.maxLongitude, point.longitude);
-    }
-    return box;
-}
-
-BoundingBox enclosingBox(const BoundingBox& one, const BoundingBox& other)
-{
-    return {std::min(one.minLatitude, other.minLatitude), std::min(one.minLongitude, other.minLongitude),
-            std::max(one.maxLatitude, other.maxLatitude), std::max(one.maxLongitude, other.maxLongitude)};
-}
-
-double geodesicMetres(PointTable::Point from, PointTable::Point to)
-{
-    // Vincenty's inverse method on the reduced latitudes. It converges for
-    // all but nearly antipodal points; there the geodesic is within 0.2% of
-    // half the mean meridian's length, and the great circle on the sphere of
-    // the mean radius stands in for it.
-    const double latitude1 = from.latitude * kRadiansPerDegree, latitude2 = to.latitude * kRadiansPerDegree;
-    const double longitude1 = from.longitude * kRadiansPerDegree, longitude2 = to.longitude * kRadiansPerDegree;
-    const double L = std::remainder(longitude2 - longitude1, 2 * std::numbers::pi);
-    if (std::fabs(latitude2 - latitude1) <= kNearDegrees * kRadiansPerDegree &&
-        std::fabs(L) <= kNearDegrees * kRadiansPerDegree)
-        return nearMetres(latitude1, latitude2, L);
+    const double latitude1 = segment.latitude1, latitude2 = segment.latitude2;
+    const double L = segment.longitudeDifference;
     const double U1 = std::atan((1 - kFlattening) * std::tan(latitude1));
     const double U2 = std::atan((1 - kFlattening) * std::tan(latitude2));
     const double sinU1 = std::sin(U1), cosU1 = std::cos(U1), sinU2 = std::sin(U2), cosU2 = std::cos(U2);
@@ -113,13 +113,80 @@ double geodesicMetres(PointTable::Point from, PointTable::Point to)
             return kPolarRadius * A * (sigma - deltaSigma);
         }
     }
-    return sphericalMetres(latitude1, longitude1, latitude2, longitude2);
+    return sphericalMetres(latitude1, segment.longitude1, latitude2, segment.longitude2);
+}
+
+// The sine and cosine of the middle latitudes along a track. They move
+// slowly, so they are taken once and carried to a latitude nearby by the
+// angle-sum formulas, with the series of the small angle's sine and cosine
+// to the term that leaves less than 10^-16 within 2^-6 radians (about a
+// degree); farther off they are taken afresh.
+class MiddleLatitudes {
+public:
+    // The sine and cosine of `latitude`.
+    std::pair<double, double> at(double latitude)
+    {
+        const double d = latitude - base_;
+        if (!(std::fabs(d) <= kReach)) {
+            base_ = latitude;
+            sinBase_ = std::sin(latitude);
+            cosBase_ = std::cos(latitude);
+            return {sinBase_, cosBase_};
+        }
+        const double d2 = d * d;
+        const double sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
+        const double cosD = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+        return {sinBase_ * cosD + cosBase_ * sinD, cosBase_ * cosD - sinBase_ * sinD};
+    }
+
+private:
+    static constexpr double kReach = 1.0 / 64;
+    double base_ = std::numeric_limits<double>::quiet_NaN();
+    double sinBase_ = 0, cosBase_ = 1;
+};
+
+}  // namespace
+
+std::optional<BoundingBox> boundingBox(std::span<const PointTable::Point> points)
+{
+    if (points.empty()) return std::nullopt;
+    BoundingBox box{points[0].latitude, points[0].longitude, points[0].latitude, points[0].longitude};
+    for (const auto& point : points.subspan(1)) {
+        box.minLatitude = std::min(box.minLatitude, point.latitude);
+        box.maxLatitude = std::max(box.maxLatitude, point.latitude);
+        box.minLongitude = std::min(box.minLongitude, point.longitude);
+        box.maxLongitude = std::max(box.maxLongitude, point.longitude);
+    }
+    return box;
+}
+
+BoundingBox enclosingBox(const BoundingBox& one, const BoundingBox& other)
+{
+    return {std::min(one.minLatitude, other.minLatitude), std::min(one.minLongitude, other.minLongitude),
+            std::max(one.maxLatitude, other.maxLatitude), std::max(one.maxLongitude, other.maxLongitude)};
+}
+
+double geodesicMetres(PointTable::Point from, PointTable::Point to)
+{
+    const Segment segment = segmentOf(from, to);
+    if (!segment.near()) return farMetres(segment);
+    const double middle = segment.middleLatitude();
+    return nearMetres(segment, std::sin(middle), std::cos(middle));
 }
 
 double trackMetres(std::span<const PointTable::Point> points)
 {
+    MiddleLatitudes middles;
     double metres = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) metres += geodesicMetres(points[i - 1], points[i]);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Segment segment = segmentOf(points[i - 1], points[i]);
+        if (segment.near()) {
+            const auto [sinMiddle, cosMiddle] = middles.at(segment.middleLatitude());
+            metres += nearMetres(segment, sinMiddle, cosMiddle);
+        } else {
+            metres += farMetres(segment);
+        }
+    }
     return metres;
 }
 

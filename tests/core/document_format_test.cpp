@@ -93,15 +93,27 @@ std::size_t significantDigits(const std::string& text)
     return last - first + 1;
 }
 
-// The least number of significant digits any decimal needs to read back as `value`.
+// The least number of significant digits any decimal needs to read back as
+// `value`. For each count, the nearest decimal of that many digits and its
+// neighbours either side: at the least value of a binade the lower neighbour
+// is half as far, so the nearest may miss where the one above reads back.
 std::size_t leastDigits(float value)
 {
     for (int precision = 0; precision < 9; ++precision) {
         char text[64];
         const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision).ptr;
-        float back = 0;
-        std::from_chars(text, end, back);
-        if (back == value) return static_cast<std::size_t>(precision + 1);
+        const std::string written(text, end);
+        const auto mark = written.find('e');
+        std::string digits = written.substr(0, mark);
+        std::erase(digits, '.');
+        const long long whole = std::stoll(digits);
+        const int exponent = std::stoi(written.substr(mark + 1)) - precision;
+        for (const long long step : {-1, 0, 1}) {
+            const std::string candidate = std::to_string(whole + step) + "e" + std::to_string(exponent);
+            float back = 0;
+            std::from_chars(candidate.data(), candidate.data() + candidate.size(), back);
+            if (back == value) return static_cast<std::size_t>(precision + 1);
+        }
     }
     return 9;
 }
@@ -115,6 +127,9 @@ void expectShortestPlain(float value)
     if (value != 0) {
         EXPECT_EQ(significantDigits(text), leastDigits(value)) << text;
     }
+    // Of the shortest decimals, the nearest: the library's own text.
+    char exact[kMaxNumberText];
+    EXPECT_EQ(text, std::string_view(exact, formatNumberExact(value, exact))) << text;
 }
 
 TEST(NumberText, IsTheShortestPlainDecimalThatReadsBack)
@@ -166,6 +181,11 @@ TEST(NumberText, IsShortestAndReadsBackForFloatsOfEveryMagnitude)
     }
     for (float value : {std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 179.99998f, 89.99999f})
         expectShortestPlain(value);
+    // The edges of every binade: its least value (whose lower neighbour is half
+    // as far), the next, the middle and the two greatest, odd and even.
+    for (std::uint32_t biased = 1; biased < 255; ++biased)
+        for (std::uint32_t fraction : {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu})
+            expectShortestPlain(std::bit_cast<float>(biased << 23 | fraction));
     // And floats of any magnitude at all.
     std::uniform_int_distribution<std::uint32_t> finite(0, std::bit_cast<std::uint32_t>(
                                                                std::numeric_limits<float>::max()));

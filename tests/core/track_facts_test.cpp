@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kld2kml {
@@ -74,6 +75,24 @@ TEST(TrackMetres, AddsTheGeodesicsFromPointToPoint)
     EXPECT_NEAR(trackMetres(points), 3437.2587, 3437.2587 * 1e-3);
     EXPECT_EQ(trackMetres(std::span(points).subspan(0, 1)), 0.0);
     EXPECT_EQ(trackMetres({}), 0.0);
+}
+
+TEST(TrackMetres, AlongALongTrackIsThePointToPointSum)
+{
+    // A walk from the equator to the pole and back in small steps, which
+    // carries the middle latitude's sine and cosine from one segment to the
+    // next and takes them afresh now and then, with one leap between.
+    std::vector<Point> points;
+    float latitude = -0.5f, longitude = 116.0f;
+    for (int i = 0; i < 40000; ++i) {
+        latitude += i < 20000 ? 0.0046f : -0.0046f;
+        longitude += (i % 7 - 3) * 0.001f;
+        points.push_back({longitude, std::min(latitude, 90.0f)});
+        if (i == 30000) points.push_back({longitude - 50.0f, latitude - 20.0f});
+    }
+    double sum = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) sum += geodesicMetres(points[i - 1], points[i]);
+    EXPECT_NEAR(trackMetres(points), sum, sum * 1e-12);
 }
 
 TEST(TrackFacts, GiveThePointsTheLengthAndTheBox)
