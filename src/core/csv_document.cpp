@@ -1,6 +1,7 @@
 #include "csv_document.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "number_text.h"
 #include "text_lines.h"
@@ -21,9 +22,13 @@ std::string csvDocument(std::span<const DocumentTrack> tracks)
     text.reserve(room);
     text += "track,point,latitude,longitude\r\n";
     for (const auto& track : tracks) {
-        appendLines(text, track.points.size(), kRowRoom, [&track](std::size_t i, char* out) {
-            out = std::to_chars(out, out + 20, track.number).ptr;
-            *out++ = ',';
+        // The track's column is the same on every row.
+        char number[24];
+        char* const numberEnd = std::to_chars(number, number + 20, track.number).ptr;
+        *numberEnd = ',';
+        const std::string_view trackColumn(number, static_cast<std::size_t>(numberEnd + 1 - number));
+        appendLines(text, track.points.size(), kRowRoom, [&track, trackColumn](std::size_t i, char* out) {
+            out = put(out, trackColumn);
             out = std::to_chars(out, out + 20, i + 1).ptr;
             *out++ = ',';
             out = formatNumber(track.points[i].latitude, out);

@@ -63,8 +63,9 @@ std::filesystem::path documentFileName(const std::filesystem::path& chosen, Docu
 std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std::size_t track)
 {
     auto name = chosen;
-    const std::string suffix = "-" + std::to_string(track);
-    name += std::u8string(suffix.begin(), suffix.end());
+    const std::string number = std::to_string(track);
+    name += u8"-";
+    name += std::u8string(number.begin(), number.end());
     return name;
 }
 

@@ -57,8 +57,8 @@ char* formatByLibrary(float value, char* out)
 // too when m is even). With 10^k the largest power of ten not above 2^e, that
 // interval scaled by 10^-k is at least 1 and less than 10 wide, so it holds a
 // whole number, and at most one multiple of 10: the shortest decimal is that
-// multiple if there is one, else the whole number in it nearest to v (ties to
-// the even one). Scaled, v is m × 5^t × 2^-g with t = −k ≤ 16 and g = −(e + t)
+// multiple if there is one, else the whole number nearest to v (ties to the
+// even one), which is in the interval. Scaled, v is m × 5^t × 2^-g with t = −k ≤ 16 and g = −(e + t)
 // ≥ 0, so m × 5^t is an exact product in one word, and the interval's ends are
 // that product doubled, ∓ 5^t, in units of 2^-(g + 1). Every comparison is
 // exact, and there is no branch on the digits.
@@ -119,12 +119,9 @@ Shortest shortestDigits(std::uint64_t m, const Scale& scale)
     const std::uint64_t down = (tens * 10) << units, up = down + (std::uint64_t{10} << units);
     const std::uint64_t downIn = down >= least, upIn = up <= greatest;
 
-    const std::uint64_t low = whole << units, high = low + (std::uint64_t{1} << units);
-    const std::uint64_t lowIn = low >= least, highIn = high <= greatest;
-    // Of the two, the nearest; at a tie the even one.
-    const std::uint64_t doubled = twice << 1, sum = low + high;
-    const std::uint64_t roundUp = (doubled > sum) | ((doubled == sum) & whole);
-    const std::uint64_t fine = whole + ((lowIn ^ 1) | (highIn & roundUp));
+    // Else the whole number nearest to v, at a tie the even one: the interval
+    // is at least 1 wide, so it holds that one.
+    const std::uint64_t fine = (twice + (std::uint64_t{1} << g) - 1 + (whole & 1)) >> units;
     // A multiple of ten in the interval is one digit shorter. Chosen by masks,
     // not branches: which way it goes is as good as random.
     const std::uint64_t coarse = downIn | upIn;

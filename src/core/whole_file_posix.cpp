@@ -232,7 +232,7 @@ void nameUnnamedFile(int file, const std::filesystem::path& target, const FileFa
 {
     completeWrite(file, forced, failures, target);
     const std::string self = "/proc/self/fd/" + std::to_string(file);
-    const InterruptsHeld held;
+    // A new target's link shows no temporary name, so nothing is held back for it.
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         if (errno != EEXIST) {
             replaceThroughTemporaryName(target, bytesOf(file, failures, target), failures, forced);
@@ -240,6 +240,7 @@ void nameUnnamedFile(int file, const std::filesystem::path& target, const FileFa
         }
         // Only an existing target can be write-protected.
         refuseWriteProtected(target, failures);
+        const InterruptsHeld held;
         for (;;) {
             const auto name = whole_file::temporaryBeside(target);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
