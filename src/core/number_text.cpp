@@ -58,17 +58,17 @@ char* formatByLibrary(float value, char* out)
 // interval scaled by 10^-k is at least 1 and less than 10 wide, so it holds a
 // whole number, and at most one multiple of 10: the shortest decimal is that
 // multiple if there is one, else the whole number nearest to v (ties to the
-// even one), which is in the interval. Scaled, v is m × 5^t × 2^-g with t = −k ≤ 16 and g = −(e + t)
-// ≥ 0, so m × 5^t is an exact product in one word, and the interval's ends are
-// that product doubled, ∓ 5^t, in units of 2^-(g + 1). Every comparison is
-// exact, and there is no branch on the digits.
+// even one), which is in the interval. Scaled, v is m × 5^t × 2^-g with
+// t = −k ≤ 16 and g = −(e + t) ≥ 0, so m × 5^t is an exact product in one
+// word, and the interval's ends are that product doubled, ∓ 5^t, in units of
+// 2^-(g + 1). Every comparison is exact, and there is no branch on the digits.
 //
 // The least value of a binade has a lower neighbour half as far, so its
 // interval is not symmetric; it and every float outside the range take the
 // library's path, which gives the same texts, only slower. Written here
 // because std::to_chars, the one well-kept shortest formatter that both
-// builds have, takes several times as long, and a track's coordinates are
-// most of what a document holds.
+// builds have, takes about twice as long, and a track's coordinates are most
+// of what a document holds.
 struct Scale {
     std::uint64_t fivePower = 0;  // 5^t; 0 outside the table's range
     std::uint8_t shift = 0;       // g
