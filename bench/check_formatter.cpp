@@ -96,7 +96,10 @@ Tally checkAxis(const char* axis)
     return tally;
 }
 
-Tally checkFloats(std::uint32_t first, std::uint32_t last)
+// Every float whose bits run from `first` to `last`, and its negation, by
+// check(value, which); stops at the first that fails.
+template <class Check>
+Tally checkFloats(std::uint32_t first, std::uint32_t last, Check check)
 {
     Tally tally;
     for (std::uint64_t bits = first; bits <= last; ++bits) {
@@ -105,13 +108,31 @@ Tally checkFloats(std::uint32_t first, std::uint32_t last)
         std::memcpy(&value, &word, sizeof value);
         ++tally.values;
         ++tally.formatted;
-        if (!checkOne(value, "float", static_cast<std::int64_t>(bits)) ||
-            !checkOne(-value, "float", -static_cast<std::int64_t>(bits))) {
+        if (!check(value, static_cast<std::int64_t>(bits)) || !check(-value, -static_cast<std::int64_t>(bits))) {
             tally.failed = true;
             return tally;
         }
     }
     return tally;
+}
+
+// Every finite float from the bits `first` on, both signs, half on each of two
+// threads; prints how many magnitudes it checked and the time it took.
+template <class Check>
+bool checkEveryFloat(std::uint32_t first, Check check, const char* what, const char* passed)
+{
+    const auto start = std::chrono::steady_clock::now();
+    constexpr std::uint32_t kLastFinite = 0x7F7FFFFF;
+    Tally low, high;
+    {
+        std::jthread a([&] { low = checkFloats(first, kLastFinite / 2, check); });
+        std::jthread b([&] { high = checkFloats(kLastFinite / 2 + 1, kLastFinite, check); });
+    }
+    const bool failed = low.failed || high.failed;
+    std::printf("%s, both signs: %llu magnitudes: %s\n", what, static_cast<unsigned long long>(low.values + high.values),
+                failed ? "FAILED" : passed);
+    std::printf("time: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return !failed;
 }
 
 bool checkNumber(float value, std::int64_t which)
@@ -128,45 +149,12 @@ bool checkNumber(float value, std::int64_t which)
     return false;
 }
 
-Tally checkNumbers(std::uint32_t first, std::uint32_t last)
-{
-    Tally tally;
-    for (std::uint64_t bits = first; bits <= last; ++bits) {
-        float value;
-        const auto word = static_cast<std::uint32_t>(bits);
-        std::memcpy(&value, &word, sizeof value);
-        ++tally.values;
-        if (!checkNumber(value, static_cast<std::int64_t>(bits)) ||
-            !checkNumber(-value, -static_cast<std::int64_t>(bits))) {
-            tally.failed = true;
-            return tally;
-        }
-    }
-    return tally;
-}
-
-int checkAllNumbers()
-{
-    const auto start = std::chrono::steady_clock::now();
-    constexpr std::uint32_t kLastFinite = 0x7F7FFFFF;
-    Tally low, high;
-    {
-        std::jthread a([&] { low = checkNumbers(0, kLastFinite / 2); });
-        std::jthread b([&] { high = checkNumbers(kLastFinite / 2 + 1, kLastFinite); });
-    }
-    const bool failed = low.failed || high.failed;
-    std::printf("numbers, every finite float, both signs: %llu magnitudes: %s\n",
-                static_cast<unsigned long long>(low.values + high.values),
-                failed ? "FAILED" : "all identical to std::to_chars");
-    std::printf("time: %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    return failed ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string_view(argv[1]) == "--numbers") return checkAllNumbers();
+    if (argc > 1 && std::string_view(argv[1]) == "--numbers")
+        return checkEveryFloat(0, checkNumber, "numbers, every finite float", "all identical to std::to_chars") ? 0 : 1;
     const bool allFloats = argc > 1 && std::string_view(argv[1]) == "--all-floats";
     const auto start = std::chrono::steady_clock::now();
     Tally longitude, latitude;
@@ -184,19 +172,9 @@ int main(int argc, char** argv)
     std::printf("time: %.1f s\n", axesSeconds);
     bool failed = longitude.failed || latitude.failed;
     if (allFloats && !failed) {
-        const auto floatsStart = std::chrono::steady_clock::now();
-        constexpr std::uint32_t kLastFinite = 0x7F7FFFFF;
-        Tally low, high;
-        {
-            std::jthread a([&] { low = checkFloats(1, kLastFinite / 2); });
-            std::jthread b([&] { high = checkFloats(kLastFinite / 2 + 1, kLastFinite); });
-        }
-        failed = low.failed || high.failed;
-        std::printf("every finite nonzero float, both signs: %llu magnitudes: %s\n",
-                    static_cast<unsigned long long>(low.values + high.values),
-                    failed ? "FAILED" : "all identical, parse back, at most 15 digits");
-        std::printf("time: %.1f s\n",
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - floatsStart).count());
+        const auto coordinate = [](float value, std::int64_t which) { return checkOne(value, "float", which); };
+        failed = !checkEveryFloat(1, coordinate, "every finite nonzero float",
+                                  "all identical, parse back, at most 15 digits");
     }
     return failed ? 1 : 0;
 }

@@ -37,9 +37,11 @@ char* formatWholeNumber(float value, char* out)
     return std::fill_n(out, exponent + 1 - written, '0');
 }
 
+}  // namespace
+
 // The library's text: plain notation with no precision given is the shortest
 // text that reads back as the value, whatever the locale.
-char* formatByLibrary(float value, char* out)
+char* formatNumberExact(float value, char* out)
 {
     if (value == 0) {
         *out++ = '0';
@@ -48,6 +50,8 @@ char* formatByLibrary(float value, char* out)
     if (std::fabs(value) >= 16777216.0f) return formatWholeNumber(value, out);
     return std::to_chars(out, out + kMaxNumberText, value, std::chars_format::fixed).ptr;
 }
+
+namespace {
 
 // The table path, for normal floats from 2^-30 up to 2^24 that are not the
 // least of their binade: v = m × 2^e with 2^23 < m < 2^24 and -53 ≤ e ≤ 0,
@@ -183,16 +187,11 @@ char* formatNumber(float value, char* out)
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t fraction = bits & 0x7FFFFF;
     const Scale& scale = kScales[(bits >> 23) & 0xFF];
-    if (scale.fivePower == 0 || fraction == 0) return formatByLibrary(value, out);
+    if (scale.fivePower == 0 || fraction == 0) return formatNumberExact(value, out);
     *out = '-';
     out += bits >> 31;
     const auto [digits, exponent] = shortestDigits(fraction | 0x800000, scale);
     return layOut(digits, exponent, out);
-}
-
-char* formatNumberExact(float value, char* out)
-{
-    return formatByLibrary(value, out);
 }
 
 std::string numberText(float value)
