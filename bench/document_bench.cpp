@@ -1,5 +1,6 @@
-// Writing one track's document: the text assembled from the point table, and
-// the whole write to a file beside its temporary name.
+// Writing one track's document: the text assembled from the point table, in
+// KML and in the other formats, a track's length, and the whole write to a
+// file beside its temporary name.
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,11 @@
 
 #include "coordinate.h"
 #include "coordinate_text.h"
+#include "document_format.h"
 #include "kml_document.h"
 #include "point_table.h"
 #include "run_steps.h"
+#include "track_facts.h"
 
 namespace {
 
@@ -38,6 +41,30 @@ void DocumentText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(DocumentText)->Arg(1000)->Arg(65535);
+
+// The same track's whole document in another format, from its table.
+void FormatText(benchmark::State& state, kld2kml::DocumentFormat format)
+{
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto table = track(points);
+    const auto only = kld2kml::trackOfDocument(kld2kml::DocumentChoice("/data/tracks/walk-1"), 1, table);
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::trackDocument(format, only.name, {&only, 1}, {}));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(FormatText, gpx, kld2kml::DocumentFormat::gpx)->Arg(1000);
+BENCHMARK_CAPTURE(FormatText, geojson, kld2kml::DocumentFormat::geojson)->Arg(1000);
+BENCHMARK_CAPTURE(FormatText, csv, kld2kml::DocumentFormat::csv)->Arg(1000);
+
+// A track's length, as GeoJSON's properties and the track facts give it.
+void TrackMetres(benchmark::State& state)
+{
+    const auto points = static_cast<std::size_t>(state.range(0));
+    const auto table = track(points);
+    const auto only = kld2kml::trackOfDocument(kld2kml::DocumentChoice("/data/tracks/walk-1"), 1, table);
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::trackMetres(only.points));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(TrackMetres)->Arg(1000);
 
 void WriteDocument(benchmark::State& state)
 {

@@ -30,15 +30,6 @@ FileImage::Bytes bytesOfSize(std::uint64_t size)
     try {
         if (size > bytes.max_size()) throw std::length_error("file size");
         bytes.resize(static_cast<std::size_t>(size));
-#ifdef MADV_HUGEPAGE
-        // Large pages where the system gives them on request: a large file
-        // then takes a few page faults in place of one per 4 KiB.
-        const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-        const std::uintptr_t page = 4096;
-        const std::uintptr_t first = (start + page - 1) & ~(page - 1);
-        if (bytes.size() >= (std::size_t{2} << 20) && first < start + bytes.size())
-            ::madvise(reinterpret_cast<void*>(first), start + bytes.size() - first, MADV_HUGEPAGE);
-#endif
     } catch (const std::bad_alloc&) {
         throw Failure(message::outOfMemory());
     } catch (const std::length_error&) {
@@ -61,7 +52,43 @@ Failure cannotOpen(const std::filesystem::path& file, const std::error_code& err
     return error ? Failure(message::cannotOpenFile(file), reasonOf(error)) : Failure(message::cannotOpenFile(file));
 }
 
+#ifdef MADV_HUGEPAGE
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// The room a file of `bytes` takes in large pages: whole ones, so that none
+// of it falls back to small pages at either end.
+std::size_t largeRoom(std::size_t bytes)
+{
+    if (bytes > static_cast<std::size_t>(-1) - (kLargePage - 1)) throw std::bad_alloc();
+    return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+}
+#endif
+
 }  // namespace
+
+void* fileRoom(std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kLargePage) {
+        const std::size_t room = largeRoom(bytes);
+        void* pages = ::operator new(room, std::align_val_t{kLargePage});
+        ::madvise(pages, room, MADV_HUGEPAGE);
+        return pages;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void freeFileRoom(void* room, std::size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kLargePage) {
+        ::operator delete(room, largeRoom(bytes), std::align_val_t{kLargePage});
+        return;
+    }
+#endif
+    ::operator delete(room, bytes);
+}
 
 #ifdef _WIN32
 // Opened for reading; other programs may read the file meanwhile but not write it.

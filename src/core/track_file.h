@@ -40,6 +40,12 @@ inline constexpr std::uint64_t reachableEnd(std::int32_t trackCount)
 }
 }  // namespace track_file
 
+// Room for a file's bytes. A large room is taken in whole large pages where
+// the system gives them on request: the read then takes a few page faults in
+// place of one per 4 KiB, which on a large file costs more than the copy.
+void* fileRoom(std::size_t bytes);
+void freeFileRoom(void* room, std::size_t bytes) noexcept;
+
 // An allocator that leaves the bytes it makes room for as they come: a file's
 // bytes are read over them at once, and zeroing them first would cost a pass
 // over the memory.
@@ -55,6 +61,12 @@ struct UninitializedAllocator : std::allocator<T> {
     struct rebind {
         using other = UninitializedAllocator<U>;
     };
+    T* allocate(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(fileRoom(count * sizeof(T)));
+    }
+    void deallocate(T* room, std::size_t count) noexcept { freeFileRoom(room, count * sizeof(T)); }
     template <class U>
     void construct(U* place) noexcept
     {

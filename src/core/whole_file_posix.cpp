@@ -197,14 +197,13 @@ void replaceThroughTemporaryName(const std::filesystem::path& target, std::strin
 }
 
 #ifdef O_TMPFILE
-// A file without a name in the target's folder, held locked, or -1 when the
-// folder cannot hold one (or is missing: the named way then says why). Open
-// for reading too: where it cannot be named, its bytes are read back.
+// A file without a name in the target's folder, or -1 when the folder cannot
+// hold one (or is missing: the named way then says why). Open for reading
+// too: where it cannot be named, its bytes are read back. No sweeper can see
+// it until it has a name, so it is locked only before it takes a temporary one.
 int unnamedFileBeside(const std::filesystem::path& target)
 {
-    const int file = ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (file >= 0) holdLock(file);
-    return file;
+    return ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
 // The bytes an unnamed file holds, read back.
@@ -241,6 +240,7 @@ void nameUnnamedFile(int file, const std::filesystem::path& target, const FileFa
         // Only an existing target can be write-protected.
         refuseWriteProtected(target, failures);
         const InterruptsHeld held;
+        holdLock(file);
         for (;;) {
             const auto name = whole_file::temporaryBeside(target);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
