@@ -79,15 +79,15 @@ void* fileRoom(std::size_t bytes)
     return ::operator new(bytes);
 }
 
-void freeFileRoom(void* room, std::size_t bytes) noexcept
+void freeFileRoom(void* room, [[maybe_unused]] std::size_t bytes) noexcept
 {
 #ifdef MADV_HUGEPAGE
     if (bytes >= kLargePage) {
-        ::operator delete(room, largeRoom(bytes), std::align_val_t{kLargePage});
+        ::operator delete(room, std::align_val_t{kLargePage});
         return;
     }
 #endif
-    ::operator delete(room, bytes);
+    ::operator delete(room);
 }
 
 #ifdef _WIN32
