@@ -134,35 +134,29 @@ Shortest shortestDigits(std::uint64_t m, const Scale& scale)
     return {static_cast<std::uint32_t>(digits), scale.exponent + static_cast<int>(coarse)};
 }
 
-constexpr std::array<std::uint32_t, 10> kTenPowers = {1,      10,      100,      1000,      10000,
-                                                      100000, 1000000, 10000000, 100000000, 1000000000};
-
 __extension__ typedef unsigned __int128 Wide;
 
-void store(char* out, Wide bytes)
+template <class Text>
+void store(char* out, Text bytes)
 {
     std::memcpy(out, &bytes, sizeof bytes);
 }
 
-// digits × 10^exponent in plain notation, for 0 < digits < 2 × 10^8. Writes
-// scratch bytes past the text's end, fewer than 30 from out. The text is
-// formed in registers and stored whole: a store of its bytes read back at
-// another offset would stall for longer than the rest takes.
-char* layOut(std::uint32_t digits, int exponent, char* out)
+// Up to eight digits in one word, the first in the lowest byte: zero digits
+// in front are its lowest bytes that are 0, trailing ones its top bytes.
+std::uint64_t eightDigits(std::uint32_t digits)
 {
-    // The last eight digits in one word, the first in the lowest byte, so that
-    // trailing zero digits are its top bytes that are 0.
-    const std::uint32_t first = digits >= 100'000'000;
-    const std::uint32_t last = digits - first * 100'000'000;
-    const std::uint64_t word = kFourDigits[last / 10000] | std::uint64_t{kFourDigits[last % 10000]} << 32;
-    const int guess = (std::bit_width(digits) * 1233) >> 12;
-    const int count = guess + (digits >= kTenPowers[static_cast<std::size_t>(guess)]);
-    const int zeros = word ? std::countl_zero(word) / 8 : 8;
-    const int significant = count - zeros;
-    exponent += zeros;
-    // The digits as text without the zeros in front, and '0's after them.
-    const Wide text = ((static_cast<Wide>(word) << 8 | first) >> (8 * (9 - count))) +
-                      (static_cast<Wide>(kAsciiZeros) << 64 | kAsciiZeros);
+    return kFourDigits[digits / 10000] | std::uint64_t{kFourDigits[digits % 10000]} << 32;
+}
+
+// A number's text in plain notation, given its `significant` digits as text
+// with '0's after them (in a word, or two), and the power of ten of the last.
+// Writes scratch bytes past the text's end, fewer than 30 from out. The text
+// is formed in registers and stored whole: a store of its bytes read back at
+// another offset would stall for longer than the rest takes.
+template <class Text>
+char* placeDigits(Text text, int significant, int exponent, char* out)
+{
     const int whole = significant + exponent;  // digits before the mark
     if (exponent >= 0) {
         store(out, text);  // the digits and the zeros after them, up to 2^24
@@ -178,6 +172,22 @@ char* layOut(std::uint32_t digits, int exponent, char* out)
     std::memcpy(out, "0.00000000000000", 16);
     store(out + 2 - whole, text);
     return out + 2 - whole + significant;
+}
+
+// digits × 10^exponent in plain notation, for 0 < digits < 2 × 10^8.
+char* layOut(std::uint32_t digits, int exponent, char* out)
+{
+    if (digits < 100'000'000) {
+        // Eight digits or fewer, nearly every number: all of it in one word.
+        const std::uint64_t word = eightDigits(digits);
+        const int front = std::countr_zero(word) / 8, zeros = std::countl_zero(word) / 8;
+        return placeDigits((word >> (8 * front)) + kAsciiZeros, 8 - front - zeros, exponent + zeros, out);
+    }
+    // Nine digits, the first of them 1: it goes in a byte before the other eight.
+    const std::uint64_t word = eightDigits(digits - 100'000'000);
+    const int zeros = std::countl_zero(word) / 8;
+    const Wide text = (static_cast<Wide>(word) << 8 | 1) + (static_cast<Wide>(kAsciiZeros) << 64 | kAsciiZeros);
+    return placeDigits(text, 9 - zeros, exponent + zeros, out);
 }
 
 }  // namespace
