@@ -60,8 +60,7 @@ void TrackMetres(benchmark::State& state)
 {
     const auto points = static_cast<std::size_t>(state.range(0));
     const auto table = track(points);
-    const auto only = kld2kml::trackOfDocument(kld2kml::DocumentChoice("/data/tracks/walk-1"), 1, table);
-    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::trackMetres(only.points));
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::trackMetres(table.points()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(TrackMetres)->Arg(1000);

@@ -55,6 +55,12 @@ Failure cannotOpen(const std::filesystem::path& file, const std::error_code& err
 #ifdef MADV_HUGEPAGE
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
+// Whether a room of `bytes` is taken in large pages; its freeing asks the same.
+bool inLargePages(std::size_t bytes)
+{
+    return bytes >= kLargePage;
+}
+
 // The room a file of `bytes` takes in large pages: whole ones, so that none
 // of it falls back to small pages at either end.
 std::size_t largeRoom(std::size_t bytes)
@@ -69,7 +75,7 @@ std::size_t largeRoom(std::size_t bytes)
 void* fileRoom(std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
-    if (bytes >= kLargePage) {
+    if (inLargePages(bytes)) {
         const std::size_t room = largeRoom(bytes);
         void* pages = ::operator new(room, std::align_val_t{kLargePage});
         ::madvise(pages, room, MADV_HUGEPAGE);
@@ -82,7 +88,7 @@ void* fileRoom(std::size_t bytes)
 void freeFileRoom(void* room, [[maybe_unused]] std::size_t bytes) noexcept
 {
 #ifdef MADV_HUGEPAGE
-    if (bytes >= kLargePage) {
+    if (inLargePages(bytes)) {
         ::operator delete(room, std::align_val_t{kLargePage});
         return;
     }
