@@ -19,9 +19,9 @@
 #include <string_view>
 #include <thread>
 
-#include "coordinate.h"
-#include "coordinate_text.h"
-#include "number_text.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/number_text.h"
 
 namespace {
 

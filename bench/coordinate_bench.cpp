@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "converted_text.h"
-#include "coordinate.h"
-#include "coordinate_text.h"
-#include "number_text.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/number_text.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <random>
 
-#include "coordinate.h"
-#include "coordinate_text.h"
-#include "document_format.h"
-#include "kml_document.h"
-#include "point_table.h"
-#include "run_steps.h"
-#include "track_facts.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "formats/document_format.h"
+#include "formats/kml_document.h"
+#include "track/point_table.h"
+#include "run/run_steps.h"
+#include "track/track_facts.h"
 
 namespace {
 

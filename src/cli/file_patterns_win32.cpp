@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "file_names.h"
-#include "path_text.h"
+#include "files/file_names.h"
+#include "text/path_text.h"
 
 namespace kld2kml::cli {
 namespace {

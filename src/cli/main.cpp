@@ -20,19 +20,19 @@
 #endif
 
 #include "console.h"
-#include "conversion_run.h"
-#include "decimal_separator.h"
-#include "document_format.h"
-#include "file_facts.h"
-#include "json_text.h"
-#include "line_style.h"
-#include "number_text.h"
+#include "run/conversion_run.h"
+#include "coords/decimal_separator.h"
+#include "formats/document_format.h"
+#include "run/file_facts.h"
+#include "text/json_text.h"
+#include "formats/line_style.h"
+#include "coords/number_text.h"
 #include "failure.h"
-#include "file_names.h"
+#include "files/file_names.h"
 #include "file_patterns.h"
 #include "output_folder.h"
-#include "settings.h"
-#include "track_workers.h"
+#include "settings/settings.h"
+#include "run/track_workers.h"
 
 namespace fs = std::filesystem;
 using namespace kld2kml;

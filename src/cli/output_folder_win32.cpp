@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "file_names.h"
+#include "files/file_names.h"
 
 namespace kld2kml::cli {
 

@@ -4,9 +4,6 @@
 #include <new>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace kld2kml {
 
@@ -17,34 +14,10 @@ Failure::Failure(const std::string& message, const std::string& reason)
 {
 }
 
-#ifdef _WIN32
-namespace {
-// Windows' own words for one of its errors, in the user's language, as UTF-8
-// (the C runtime's are in the ANSI code page), on one line.
-std::string windowsWords(DWORD error)
-{
-    wchar_t* words = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
-    if (length == 0) return "Windows error " + std::to_string(error);
-    const std::unique_ptr<wchar_t, decltype(&LocalFree)> held(words, &LocalFree);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, words, static_cast<int>(length), text.data(), size, nullptr, nullptr);
-    return text;
-}
-}  // namespace
-#endif
 
 std::string reasonOf(const std::error_code& error)
 {
-#ifdef _WIN32
-    std::string text = error.category() == std::system_category() ? windowsWords(static_cast<DWORD>(error.value()))
-                                                                  : error.message();
-#else
-    std::string text = error.message();
-#endif
+    std::string text = systemWords(error);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     return text;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The one failure type of the system, and every message a user can meet, each formed once.
+
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -7,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "path_text.h"
+#include "text/path_text.h"
 
 namespace kld2kml {
 
@@ -31,6 +33,9 @@ private:
 // The operating system's own words for an error ("Permission denied"),
 // without a closing full stop or line break.
 std::string reasonOf(const std::error_code& error);
+// The system's words for an error as it gives them: on Windows, Windows' own
+// in the user's language as UTF-8; elsewhere the C library's.
+std::string systemWords(const std::error_code& error);
 
 // The messages a user can meet, each formed in one place.
 namespace message {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "correction_text.h"
+#include "coords/correction_text.h"
 
 namespace kld2kml::form::correction_field {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "failure.h"
-#include "document_format.h"
-#include "settings.h"
-#include "whole_file.h"
+#include "formats/document_format.h"
+#include "settings/settings.h"
+#include "files/whole_file.h"
 
 namespace kld2kml::form {
 

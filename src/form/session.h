@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "correction_field.h"
-#include "correction_text.h"
-#include "point_table.h"
+#include "coords/correction_text.h"
+#include "track/point_table.h"
 #include "view.h"
 #include "window_texts.h"
 

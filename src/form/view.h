@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "path_text.h"
+#include "text/path_text.h"
 
 namespace kld2kml::form {
 

@@ -1,6 +1,6 @@
 #include "window_arguments.h"
 
-#include "path_text.h"
+#include "text/path_text.h"
 
 namespace kld2kml::form {
 

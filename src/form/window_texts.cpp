@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ascii_text.h"
+#include "text/ascii_text.h"
 #include "failure.h"
-#include "utf8.h"
+#include "text/utf8.h"
 
 namespace kld2kml::form {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal_separator.h"
-#include "document_format.h"
+#include "coords/decimal_separator.h"
+#include "formats/document_format.h"
 #include "view.h"
 
 namespace kld2kml::form {

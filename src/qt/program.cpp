@@ -15,7 +15,7 @@
 #include "main.h"
 #include "program_platform.h"
 #include "qt_seams.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "window_arguments.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
-#include "decimal_separator.h"
+#include "coords/decimal_separator.h"
 #include "resource.h"
 #include "text.h"
 #include "window_texts.h"

@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "main.h"
-#include "running_program.h"
-#include "settings.h"
+#include "settings/running_program.h"
+#include "settings/settings.h"
 #include "system_calls.h"
 #include "text.h"
 #include "window_arguments.h"

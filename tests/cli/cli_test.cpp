@@ -14,7 +14,7 @@
 
 #include "program_run.h"
 #include "test_support.h"
-#include "track_file.h"
+#include "track/track_file.h"
 
 namespace kld2kml {
 namespace {

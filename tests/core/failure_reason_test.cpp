@@ -11,9 +11,10 @@
 #endif
 
 #include "failure.h"
-#include "kml_document.h"
+#include "files/document_writer.h"
+#include "formats/kml_document.h"
 #include "test_support.h"
-#include "track_file.h"
+#include "track/track_file.h"
 
 namespace kld2kml {
 namespace {

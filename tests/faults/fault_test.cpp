@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "failure.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "test_support.h"
-#include "whole_file.h"
+#include "files/whole_file.h"
 
 namespace kld2kml {
 namespace {

@@ -11,7 +11,7 @@
 #include <regex>
 #include <string>
 
-#include "correction_text.h"
+#include "coords/correction_text.h"
 #include "failure.h"
 #include "fuzz_support.h"
 

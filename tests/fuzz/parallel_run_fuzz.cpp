@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 #include "run_both_ways.h"
 #include "run_input.h"
-#include "track_workers.h"
+#include "run/track_workers.h"
 
 using namespace kld2kml;
 

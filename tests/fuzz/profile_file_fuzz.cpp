@@ -11,7 +11,7 @@
 
 #include "failure.h"
 #include "fuzz_support.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "failure.h"
 #include "fuzz_support.h"
 #include "memory_documents.h"
 #include "run_input.h"
-#include "run_steps.h"
+#include "run/run_steps.h"
 #include "test_support.h"
-#include "track_file.h"
+#include "track/track_file.h"
 
 using namespace kld2kml;
 

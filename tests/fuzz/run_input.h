@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "fuzz_support.h"
 #include "run_both_ways.h"
-#include "track_file.h"
+#include "track/track_file.h"
 
 namespace kld2kml::fuzz {
 

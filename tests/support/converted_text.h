@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "coordinate.h"
-#include "coordinate_text.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
 
 namespace kld2kml::test {
 

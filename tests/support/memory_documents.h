@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "kml_document.h"
+#include "files/document_writer.h"
 
 namespace kld2kml::test {
 

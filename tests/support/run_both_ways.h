@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "conversion_run.h"
+#include "run/conversion_run.h"
 #include "failure.h"
 #include "memory_documents.h"
-#include "track_workers.h"
+#include "run/track_workers.h"
 
 namespace kld2kml::test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "failure.h"
-#include "path_text.h"
+#include "text/path_text.h"
 #include "track_file_builder.h"
 
 namespace kld2kml::test {

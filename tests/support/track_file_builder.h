@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "track_file.h"
+#include "track/track_file.h"
 
 namespace kld2kml::test {
 

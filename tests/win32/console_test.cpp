@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "program_run.h"
-#include "path_text.h"
+#include "text/path_text.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,90 @@
+#include "formats/document_format.h"
+
+#include "formats/csv_document.h"
+#include "formats/geojson_document.h"
+#include "formats/gpx_document.h"
+#include "formats/kml_document.h"
+#include "formats/kmz_archive.h"
+#include "text/path_text.h"
+
+namespace kld2kml {
+namespace {
+
+struct FormatWords {
+    DocumentFormat format;
+    std::string_view name;
+    std::string_view extension;
+};
+
+// Each format's name and extension, in one table.
+constexpr std::array<FormatWords, kDocumentFormats.size()> kFormatWords{{
+    {DocumentFormat::kml, "kml", ".kml"},
+    {DocumentFormat::gpx, "gpx", ".gpx"},
+    {DocumentFormat::geojson, "geojson", ".geojson"},
+    {DocumentFormat::kmz, "kmz", ".kmz"},
+    {DocumentFormat::csv, "csv", ".csv"},
+}};
+
+const FormatWords& wordsOf(DocumentFormat format)
+{
+    for (const auto& words : kFormatWords)
+        if (words.format == format) return words;
+    return kFormatWords.front();
+}
+
+}  // namespace
+
+std::string_view formatName(DocumentFormat format)
+{
+    return wordsOf(format).name;
+}
+
+std::optional<DocumentFormat> formatNamed(std::string_view name)
+{
+    for (const auto& words : kFormatWords)
+        if (words.name == name) return words.format;
+    return std::nullopt;
+}
+
+std::string_view formatExtension(DocumentFormat format)
+{
+    return wordsOf(format).extension;
+}
+
+std::filesystem::path documentFileName(const std::filesystem::path& chosen, DocumentFormat format)
+{
+    const auto extension = formatExtension(format);
+    if (endsWithIgnoringCase(chosen, extension)) return chosen;
+    auto file = chosen;
+    file += std::u8string(extension.begin(), extension.end());
+    return file;
+}
+
+std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std::size_t track)
+{
+    auto name = chosen;
+    const std::string number = std::to_string(track);
+    name += u8"-";
+    name += std::u8string(number.begin(), number.end());
+    return name;
+}
+
+std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                          const LineStyle& style)
+{
+    switch (format) {
+    case DocumentFormat::gpx:
+        return gpxDocument(name, tracks);
+    case DocumentFormat::geojson:
+        return geojsonDocument(name, tracks);
+    case DocumentFormat::kmz:
+        return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
+    case DocumentFormat::csv:
+        return csvDocument(tracks);
+    case DocumentFormat::kml:
+        break;
+    }
+    return kmlTrackDocument(name, tracks, style);
+}
+
+}  // namespace kld2kml

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "track/point_table.h"
+
+namespace kld2kml {
+
+// The kinds of document a track can be written as, in the order the save
+// dialog offers them: KML first, the default.
+enum class DocumentFormat { kml, gpx, geojson, kmz, csv };
+inline constexpr std::array kDocumentFormats{DocumentFormat::kml, DocumentFormat::gpx, DocumentFormat::geojson,
+                                             DocumentFormat::kmz, DocumentFormat::csv};
+
+// The format's name on the command line: "kml", "gpx", "geojson", "kmz", "csv".
+std::string_view formatName(DocumentFormat format);
+// The format named `name` (lower case, as formatName gives it); nullopt for any other text.
+std::optional<DocumentFormat> formatNamed(std::string_view name);
+// The extension a document of the format takes: ".kml", ".gpx", ".geojson", ".kmz", ".csv".
+std::string_view formatExtension(DocumentFormat format);
+// The file a chosen document name is written to: the name itself when it
+// ends in the format's extension (any case), else the name with it appended.
+std::filesystem::path documentFileName(const std::filesystem::path& chosen, DocumentFormat format);
+// The name of track `track` (its slot number) of a file, beside the other
+// tracks': the chosen name, "-" and the number. A file's documents of one
+// track each take it, and so do the tracks in a document of all of them.
+std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std::size_t track);
+
+// How a KML (or KMZ) track line is drawn; a member left empty keeps the
+// document's own, so a default style leaves the document byte for byte as it is.
+struct LineStyle {
+    // The colour as KML writes it: eight lower-case hex digits, alpha, blue, green, red.
+    std::optional<std::string> color;
+    // The width in pixels, as its text.
+    std::optional<std::string> width;
+};
+
+// One track as a document holds it.
+struct DocumentTrack {
+    std::size_t number;                         // its slot number in the track file
+    std::string name;                           // its name, UTF-8 text (any bytes: bad ones stand as U+FFFD)
+    std::span<const PointTable::Point> points;  // its converted points, at least one
+    std::optional<std::string> color;           // its own colour, over the style's (KML colour text)
+};
+
+// The whole document of `tracks`, named `name`, in `format`. A KML document
+// of one track with the default style is the plain track document, byte for
+// byte; with several tracks it holds a placemark for each, each in its own folder.
+std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                          const LineStyle& style);
+
+}  // namespace kld2kml

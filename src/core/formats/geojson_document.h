@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/document_format.h"
+
+namespace kld2kml {
+
+// The GeoJSON document of `tracks`: a feature collection named `name` with a
+// feature for each track, its line of [longitude, latitude] (a point for a
+// one-point track) and as properties its name, number, point count and
+// length in metres. Points are placed as mapPosition places them; numbers are
+// their shortest text; every line ends in CR LF.
+std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks);
+
+}  // namespace kld2kml

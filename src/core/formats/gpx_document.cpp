@@ -1,0 +1,74 @@
+#include "formats/gpx_document.h"
+
+#include <optional>
+#include <vector>
+
+#include "text/xml_text.h"
+#include "formats/map_position.h"
+#include "coords/number_text.h"
+#include "text/text_lines.h"
+#include "track/track_facts.h"
+
+namespace kld2kml {
+namespace {
+
+// The most a point line takes: its markup and two numbers.
+constexpr std::size_t kPointLineRoom = 40 + 2 * kMaxNumberText;
+
+void appendNumber(std::string& text, float value)
+{
+    char number[kMaxNumberText];
+    text.append(number, formatNumber(value, number));
+}
+
+}  // namespace
+
+std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+{
+    // Every point is placed (or refused) before a byte is written.
+    std::vector<std::vector<PointTable::Point>> positions;
+    positions.reserve(tracks.size());
+    std::optional<BoundingBox> bounds;
+    std::size_t room = 400 + name.size();
+    for (const auto& track : tracks) {
+        positions.push_back(mapPositions(track));
+        if (const auto box = boundingBox(positions.back())) bounds = bounds ? enclosingBox(*bounds, *box) : *box;
+        room += 100 + track.name.size() + positions.back().size() * kPointLineRoom;
+    }
+
+    std::string text;
+    text.reserve(room);
+    text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    text += "<gpx version=\"1.1\" creator=\"kld2kml " KLD2KML_VERSION
+            "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
+    text += "\t<metadata>\r\n";
+    ((text += "\t\t<name>") += documentNameLine(name)) += "</name>\r\n";
+    if (bounds) {
+        text += "\t\t<bounds minlat=\"";
+        appendNumber(text, bounds->minLatitude);
+        text += "\" minlon=\"";
+        appendNumber(text, bounds->minLongitude);
+        text += "\" maxlat=\"";
+        appendNumber(text, bounds->maxLatitude);
+        text += "\" maxlon=\"";
+        appendNumber(text, bounds->maxLongitude);
+        text += "\"/>\r\n";
+    }
+    text += "\t</metadata>\r\n";
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        text += "\t<trk>\r\n";
+        ((text += "\t\t<name>") += documentNameLine(tracks[t].name)) += "</name>\r\n";
+        text += "\t\t<trkseg>\r\n";
+        const auto& points = positions[t];
+        appendLines(text, points.size(), kPointLineRoom, [&points](std::size_t i, char* out) {
+            out = formatNumber(points[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
+            return put(formatNumber(points[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
+        });
+        text += "\t\t</trkseg>\r\n";
+        text += "\t</trk>\r\n";
+    }
+    text += "</gpx>\r\n";
+    return text;
+}
+
+}  // namespace kld2kml

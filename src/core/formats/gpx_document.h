@@ -1,0 +1,17 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formats/document_format.h"
+
+namespace kld2kml {
+
+// The GPX 1.1 document of `tracks`, named `name`: the name and the bounds of
+// all points in the metadata, then a track with one segment for each track.
+// Points are placed as mapPosition places them; numbers are their shortest
+// text; every line ends in CR LF, as the KML document's do.
+std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks);
+
+}  // namespace kld2kml

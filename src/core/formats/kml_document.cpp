@@ -1,0 +1,230 @@
+#include "formats/kml_document.h"
+
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "text/path_text.h"
+#include "text/xml_text.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kld2kml {
+namespace {
+
+// The document skeleton before the name: XML declaration, KML 2.1 root, document.
+constexpr std::string_view kHeaderTemplate =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml \r\n"
+    "xmlns=\"http://earth.google.com/kml/2.1\">\r\n"
+    "<Document>\r\n"
+    "\t<name>\r\n";
+
+// After the name: the line style, its colour and width in the gaps, and the
+// folders down to the track's placemark.
+constexpr std::string_view kStyleToColorTemplate =
+    "</name>\r\n"
+    "\t<Style id=\"lineStyle\">\r\n"
+    "\t\t<LineStyle>\r\n"
+    "\t\t\t\r\n"
+    "<color>";
+constexpr std::string_view kColorToWidthTemplate =
+    "</color>\r\n"
+    "\t\t\t\r\n"
+    "<width>";
+constexpr std::string_view kWidthToPlacemarkTemplate =
+    "</width>\r\n"
+    "\t\t</LineStyle>\r\n"
+    "\t</Style>\r\n"
+    "\t<Folder>\r\n"
+    "\t\t\r\n"
+    "<name>Tracks</name>\r\n"
+    "\t\t<open>1</open>\r\n"
+    "\t\t<Folder>\r\n"
+    "\t\t\t\r\n"
+    "<name>ACTIVE LOG</name>\r\n"
+    "\t\t</Folder>\r\n"
+    "\t\t<Folder>\r\n"
+    "\t\t\t\r\n"
+    "<name>ACTIVE LOG #2</name>\r\n"
+    "\t\t\t\r\n"
+    "<Placemark>\r\n"
+    "\t\t\t\t\r\n"
+    "<name>Path</name>\r\n"
+    "\t\t\t\t\r\n"
+    "<styleUrl>#lineStyle</styleUrl>\r\n";
+// The three parts with room for the colour and the width.
+constexpr std::size_t kStyleAndFoldersSize = kStyleToColorTemplate.size() + kColorToWidthTemplate.size() +
+                                             kWidthToPlacemarkTemplate.size() + 16;
+
+// The document's own line style: a translucent cyan, six pixels wide.
+constexpr std::string_view kDefaultColor = "64eeee17";
+constexpr std::string_view kDefaultWidth = "6";
+
+// tessellate stands before coordinates, which may hold text only.
+constexpr std::string_view kOpeningLine = "<LineString> <tessellate>1</tessellate> <coordinates>";
+constexpr std::string_view kClosingLine =
+    " </coordinates></LineString> </Placemark>\t</Folder>\t</Folder> </Document></kml>";
+constexpr std::string_view kLineEnd = "\r\n";
+// A point line is longitude, latitude and altitude 0, with a trailing blank.
+constexpr std::string_view kPointLineEnd = ",0 \r\n";
+// The most a point line can take: two coordinates, the comma between them, its end.
+constexpr std::size_t kPointLineRoom = 2 * kMaxCoordinateText + 1 + kPointLineEnd.size();
+
+}  // namespace
+
+DocumentPlace documentPlace(const std::filesystem::path& chosen)
+{
+    return {documentFileName(chosen, DocumentFormat::kml), documentNameLine(pathText(chosen))};
+}
+
+namespace {
+
+// The document's head up to and with its name.
+void appendNameHead(std::string& text, std::string_view nameLine)
+{
+    (text += kHeaderTemplate) += kLineEnd;
+    (text += nameLine) += kLineEnd;
+}
+
+// The head of the document of one track, its line drawn in `color` and `width`.
+void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width)
+{
+    appendNameHead(text, nameLine);
+    ((text += kStyleToColorTemplate) += color) += kColorToWidthTemplate;
+    ((text += width) += kWidthToPlacemarkTemplate) += kLineEnd;
+    (text += kOpeningLine) += kLineEnd;
+}
+
+}  // namespace
+
+void appendDocumentHead(std::string& text, std::string_view nameLine)
+{
+    appendDocumentHead(text, nameLine, kDefaultColor, kDefaultWidth);
+}
+
+std::size_t pointLinesRoom(std::size_t points)
+{
+    return points * kPointLineRoom;
+}
+
+void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last)
+{
+    if (last < first) return;
+    appendPointLines(text, table.points().subspan(first - 1, last - first + 1));
+}
+
+void appendPointLines(std::string& text, std::span<const PointTable::Point> points)
+{
+    text.reserve(text.size() + pointLinesRoom(points.size()));
+    // Lines are formed in a block on the stack and added a block at a time:
+    // adding each line by itself would cost more than forming it.
+    char block[4096];
+    char* end = block;
+    for (const auto& point : points) {
+        if (end + kPointLineRoom > std::end(block)) {
+            text.append(block, end);
+            end = block;
+        }
+        end = formatCoordinate(point.longitude, end);
+        *end++ = ',';
+        end = formatCoordinate(point.latitude, end);
+        end = std::copy(kPointLineEnd.begin(), kPointLineEnd.end(), end);
+    }
+    text.append(block, end);
+}
+
+void appendDocumentTail(std::string& text)
+{
+    (text += kClosingLine) += kLineEnd;
+}
+
+std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
+{
+    std::string document;
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersSize + nameLine.size() + 160 +
+                     pointLinesRoom(last >= first ? last - first + 1 : 0));
+    appendDocumentHead(document, nameLine);
+    appendPointLines(document, table, first, last);
+    appendDocumentTail(document);
+    return document;
+}
+
+namespace {
+
+// A line style of a document of several tracks: its id, colour and width,
+// each element on a line of its own.
+void appendStyle(std::string& text, std::string_view id, std::string_view color, std::string_view width)
+{
+    ((text += "\t<Style id=\"") += id) += "\">\r\n";
+    text += "\t\t<LineStyle>\r\n";
+    ((text += "\t\t\t<color>") += color) += "</color>\r\n";
+    ((text += "\t\t\t<width>") += width) += "</width>\r\n";
+    text += "\t\t</LineStyle>\r\n";
+    text += "\t</Style>\r\n";
+}
+
+// The id of the style of a track with a colour of its own.
+std::string trackStyleId(const DocumentTrack& track)
+{
+    return "lineStyle-" + std::to_string(track.number);
+}
+
+// A document of several tracks: the same head to the name, the line style
+// shared by the tracks without a colour of their own and one for each track
+// with one, then a folder of tracks with a folder for each, which holds the
+// track's placemark, named after the track.
+std::string severalTracksDocument(std::string_view nameLine, std::span<const DocumentTrack> tracks,
+                                  std::string_view color, std::string_view width)
+{
+    std::size_t room = kHeaderTemplate.size() + nameLine.size() + 400;
+    for (const auto& track : tracks) room += 2 * track.name.size() + 400 + pointLinesRoom(track.points.size());
+    std::string text;
+    text.reserve(room);
+    appendNameHead(text, nameLine);
+    text += "</name>\r\n";
+    const bool shared = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return !track.color; });
+    if (shared) appendStyle(text, "lineStyle", color, width);
+    for (const auto& track : tracks)
+        if (track.color) appendStyle(text, trackStyleId(track), *track.color, width);
+    text += "\t<Folder>\r\n";
+    text += "\t\t<name>Tracks</name>\r\n";
+    text += "\t\t<open>1</open>\r\n";
+    for (const auto& track : tracks) {
+        const std::string trackName = documentNameLine(track.name);
+        text += "\t\t<Folder>\r\n";
+        ((text += "\t\t\t<name>") += trackName) += "</name>\r\n";
+        text += "\t\t\t<Placemark>\r\n";
+        ((text += "\t\t\t\t<name>") += trackName) += "</name>\r\n";
+        ((text += "\t\t\t\t<styleUrl>#") += track.color ? trackStyleId(track) : "lineStyle") += "</styleUrl>\r\n";
+        (text += kOpeningLine) += kLineEnd;
+        appendPointLines(text, track.points);
+        text += " </coordinates></LineString>\r\n";
+        text += "\t\t\t</Placemark>\r\n";
+        text += "\t\t</Folder>\r\n";
+    }
+    text += "\t</Folder>\r\n";
+    text += "</Document></kml>\r\n";
+    return text;
+}
+
+}  // namespace
+
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style)
+{
+    const std::string nameLine = documentNameLine(name);
+    const std::string_view color = style.color ? std::string_view(*style.color) : kDefaultColor;
+    const std::string_view width = style.width ? std::string_view(*style.width) : kDefaultWidth;
+    if (tracks.size() != 1) return severalTracksDocument(nameLine, tracks, color, width);
+    // One track is the plain track document, in its own colour if it has one.
+    const auto& track = tracks.front();
+    std::string document;
+    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersSize + nameLine.size() + 160 +
+                     pointLinesRoom(track.points.size()));
+    appendDocumentHead(document, nameLine, track.color ? std::string_view(*track.color) : color, width);
+    appendPointLines(document, track.points);
+    appendDocumentTail(document);
+    return document;
+}
+
+}  // namespace kld2kml

@@ -1,0 +1,44 @@
+#pragma once
+
+// The KML document: its parts, its point lines, and the place a chosen name makes.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/document_format.h"
+#include "track/point_table.h"
+
+namespace kld2kml {
+
+// The KML document of the rows first … last (inclusive; none when last < first)
+// of the table, named nameLine. Every line ends in CR LF.
+std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
+// The document in its three parts, each added at the end of `text`: the
+// head, up to and with the coordinates' opening line; the point lines of the
+// rows first … last; the tail after them.
+void appendDocumentHead(std::string& text, std::string_view nameLine);
+void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last);
+void appendPointLines(std::string& text, std::span<const PointTable::Point> points);
+void appendDocumentTail(std::string& text);
+// The room the point lines of `points` rows can take at most.
+std::size_t pointLinesRoom(std::size_t points);
+
+// The KML document of `tracks`, named `name` (any text: it is made a name
+// line here), its lines drawn in `style`: trackDocument's KML.
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style);
+
+// What a chosen document name makes: the file written, documentFileName of
+// the name, and the name line inside it, documentNameLine of its text.
+struct DocumentPlace {
+    std::filesystem::path file;
+    std::string nameLine;
+};
+DocumentPlace documentPlace(const std::filesystem::path& chosen);
+
+}  // namespace kld2kml

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "coords/correction_text.h"
+#include "formats/document_format.h"
+#include "files/document_writer.h"
+#include "track/point_table.h"
+#include "track/track_file.h"
+
+namespace kld2kml {
+
+class TrackWorkers;
+
+// What the user chose for a document: its name, and how it is written. Each
+// format is a file of its own, documentFileName of the name in that format.
+struct DocumentChoice {
+    DocumentChoice(std::filesystem::path chosen) : name(std::move(chosen)) {}
+    DocumentChoice(std::filesystem::path chosen, std::vector<DocumentFormat> kinds, LineStyle lineStyle = {},
+                   bool ownColors = false)
+        : name(std::move(chosen)), formats(std::move(kinds)), style(std::move(lineStyle)), palette(ownColors)
+    {
+    }
+    std::filesystem::path name;
+    std::vector<DocumentFormat> formats{DocumentFormat::kml};
+    LineStyle style;
+    // In a document of several tracks, each track its own colour from the palette.
+    bool palette = false;
+};
+
+// What a conversion run needs from whoever drives it: the window with its
+// dialogs and fields, the command line with its arguments, or a test.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+    // The track file to convert; nullopt when the user cancels.
+    virtual std::optional<std::filesystem::path> chooseTrackFile() = 0;
+    // The part of the chosen track file a run can reach; the fuzzer gives its bytes from memory.
+    virtual FileImage loadTrackFile(const std::filesystem::path& file) { return FileImage::load(file); }
+    // Where track number `track` (its slot number) goes; nullopt when the user
+    // cancels, and the run goes on with the next track.
+    virtual std::optional<DocumentChoice> chooseDocumentName(std::size_t track) = 0;
+    // Where the one document of all the file's tracks goes, for a run that
+    // writes one; nullopt when the user cancels. A host that never asks for
+    // such a run has none to give.
+    virtual std::optional<DocumentChoice> chooseFileDocumentName() { return std::nullopt; }
+    virtual void clearLog() = 0;
+    virtual void appendLog(std::string_view line) = 0;
+    // The two correction texts, asked for at every coordinate converted.
+    virtual const Corrections& corrections() = 0;
+    // The user's decimal separator, asked for at every coordinate converted.
+    virtual char decimalSeparator() = 0;
+    // Track `track` counts more points than the file holds: its last `missing`
+    // points read as zero. Told before the track's points are converted; a
+    // window says nothing of it.
+    virtual void pointsPastEnd(std::size_t track, unsigned missing) { (void)track, (void)missing; }
+};
+
+// One conversion run: asks for a track file, loads it, then logs the
+// track count and, for every non-empty track, its point count, converts its
+// points into the table and writes its document. The file is loaded before
+// the log is cleared and the table reset, so a file that cannot be read leaves
+// both as they were. A failure ends the run where it stands.
+// Documents go to `documents`, by default to disk.
+void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents);
+void runConversion(RunHost& host, PointTable& table);
+
+// The same run with the tracks' documents made on `workers` while this thread
+// writes them: the log lines, the documents, and which documents exist after
+// a failure are those of the plain run, in its order. The names are asked for
+// as tracks are handed to the workers, a few tracks ahead of their log lines,
+// so the host must answer without asking the user; the corrections are read
+// once per track. A track that fails is made again alone, once the tracks
+// after it are let go, so that it fails (or not) as in the plain run: tracks
+// in flight may have filled the disk it needed.
+void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers);
+
+// A run that writes all the file's non-empty tracks into one document (in
+// each format chosen), named by chooseFileDocumentName, asked for once the
+// file is loaded and found to hold a track. The log is the plain run's; the
+// document is written once every track is converted, and none when the file
+// holds no track. Each
+// track in it is named after the document, "-" and its number.
+void runConversionToOneDocument(RunHost& host, DocumentWriter& documents);
+
+}  // namespace kld2kml

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "coords/correction_text.h"
+#include "track/track_facts.h"
+#include "track/track_file.h"
+
+namespace kld2kml {
+
+// A non-empty track of a track file and what can be told of it.
+struct FileTrackFacts {
+    std::size_t number;  // its slot number
+    TrackFacts facts;
+};
+
+// What can be told of a track file: each non-empty track, in the order a run
+// reaches them, and all of them together: their points and lengths added up
+// in that order, and the box that holds every box (none when no track has one).
+struct FileFacts {
+    std::vector<FileTrackFacts> tracks;
+    TrackFacts total;
+};
+
+// The facts of a file, its points converted as a run converts them:
+// corrections that fail, fail at the first track.
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator);
+
+}  // namespace kld2kml

@@ -1,0 +1,400 @@
+// The command line's run: documents made on the workers, written by this thread in the plain run's order.
+
+#include "run/conversion_run.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "run/run_steps.h"
+#include "run/track_workers.h"
+
+namespace kld2kml {
+namespace {
+
+// What a worker needs for a piece of a track besides the file: a table and a
+// text, whose room is kept from one piece to the next.
+struct Scratch {
+    PointTable table;
+    std::string text;
+};
+
+// The scratches of a run: as many as there are pieces being made at once.
+class ScratchPool {
+public:
+    class Lease {
+    public:
+        Lease(ScratchPool& pool, std::unique_ptr<Scratch> scratch) : pool_(&pool), scratch_(std::move(scratch)) {}
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease()
+        {
+            if (scratch_) pool_->giveBack(std::move(scratch_));
+        }
+        Scratch& operator*() const { return *scratch_; }
+        Scratch* operator->() const { return scratch_.get(); }
+
+    private:
+        ScratchPool* pool_;
+        std::unique_ptr<Scratch> scratch_;
+    };
+
+    Lease lease()
+    {
+        const std::lock_guard lock(mutex_);
+        if (free_.empty()) return Lease(*this, std::make_unique<Scratch>());
+        auto scratch = std::move(free_.back());
+        free_.pop_back();
+        return Lease(*this, std::move(scratch));
+    }
+
+private:
+    void giveBack(std::unique_ptr<Scratch> scratch)
+    {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(scratch));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Scratch>> free_;
+};
+
+// What every piece of one track's document is made with.
+struct TrackWork {
+    const FileImage& image;
+    ScratchPool& scratches;
+    Corrections corrections;
+    char separator;
+};
+
+// A long track's points go in pieces, which idle workers form side by side
+// with the track's own.
+constexpr unsigned kPiecePoints = 16384;
+
+// A piece of a track, formed by whichever worker takes it first: the track's
+// own, or one with nothing else to do.
+struct Piece {
+    TrackSlot points;
+    bool last = false;  // the document's tail follows its lines
+    std::atomic<bool> taken{false};
+    std::promise<void> formed;
+    std::future<void> ready = formed.get_future();  // while another worker forms it
+    std::optional<ScratchPool::Lease> lines;        // its lines, when formed ahead of their turn
+
+    // Takes the piece on the track's own worker, so that nobody else forms
+    // it and nothing waits for it; false when another worker took it first.
+    bool takeHere()
+    {
+        if (taken.exchange(true)) return false;
+        ready = {};
+        return true;
+    }
+};
+
+// Converts a piece's points into the scratch's table and adds their lines
+// (and the tail, after the last piece) to its text.
+void formPiece(const TrackWork& work, const Piece& piece, Scratch& scratch)
+{
+    scratch.table.reset();
+    convertTrack(work.image, piece.points, scratch.table, work.corrections, work.separator);
+    appendPointLines(scratch.text, scratch.table, 1, piece.points.points);
+    if (piece.last) appendDocumentTail(scratch.text);
+}
+
+// Forms a piece in a scratch of its own, for its lines to wait for their turn.
+ScratchPool::Lease formApart(const TrackWork& work, const Piece& piece)
+{
+    auto lines = work.scratches.lease();
+    lines->text.clear();
+    formPiece(work, piece, *lines);
+    return lines;
+}
+
+// Makes the document of one track: converts its points, forms its text and
+// writes it, piece by piece, into a staged document.
+std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track, const DocumentPlace& place,
+                                             DocumentWriter& documents, TrackWorkers& workers)
+{
+    const unsigned count = (track.points + kPiecePoints - 1) / kPiecePoints;
+    const auto pieces = std::make_shared<std::vector<Piece>>(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned first = i * kPiecePoints;
+        (*pieces)[i].points = {track.number, std::min(kPiecePoints, track.points - first),
+                               track.firstPoint + 8 * std::uint64_t{first}, 0};
+        (*pieces)[i].last = i + 1 == count;
+    }
+
+    const auto own = work.scratches.lease();
+    Scratch& mine = *own;
+    // The first piece before any is offered: corrections that fail, fail here.
+    Piece& first = pieces->front();
+    first.takeHere();
+    mine.text.clear();
+    appendDocumentHead(mine.text, place.nameLine);
+    formPiece(work, first, mine);
+    for (unsigned i = 1; i < count; ++i) {
+        workers.submit([pieces, i, work] {
+            Piece& piece = (*pieces)[i];
+            if (piece.taken.exchange(true)) return;
+            try {
+                piece.lines.emplace(formApart(work, piece));
+                piece.formed.set_value();
+            } catch (...) {
+                piece.formed.set_exception(std::current_exception());
+            }
+        });
+    }
+    // However this ends, no piece is taken from here on, and those being
+    // formed elsewhere are waited for: they use the file and the scratches.
+    struct Settle {
+        std::vector<Piece>& pieces;
+        ~Settle()
+        {
+            for (auto& piece : pieces) {
+                if (piece.takeHere()) continue;
+                if (piece.ready.valid()) piece.ready.wait();
+                piece.lines.reset();
+            }
+        }
+    } settle{*pieces};
+
+    auto document = documents.stage(place.file);
+    document->append(mine.text);
+    // The pieces go into the document in order. While the next is still
+    // being formed elsewhere, this worker forms the last piece nobody has
+    // taken yet, rather than wait.
+    const auto formedElsewhereAndPending = [](Piece& piece) {
+        return piece.ready.valid() && piece.ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    std::size_t untaken = count;  // the pieces from here on are taken
+    for (unsigned i = 1; i < count; ++i) {
+        Piece& piece = (*pieces)[i];
+        if (piece.takeHere()) {
+            mine.text.clear();
+            formPiece(work, piece, mine);
+            document->append(mine.text);
+            continue;
+        }
+        while (formedElsewhereAndPending(piece) && untaken > i + 1) {
+            Piece& later = (*pieces)[--untaken];
+            if (later.takeHere()) later.lines.emplace(formApart(work, later));
+        }
+        if (piece.ready.valid()) piece.ready.get();
+        document->append(piece.lines.value()->text);
+        piece.lines.reset();
+    }
+    return document;
+}
+
+// A track as it is handed to the workers: where its document goes (none when
+// the host declined), and the corrections it is made with.
+struct TrackOrder {
+    const TrackSlot* track;
+    std::optional<DocumentChoice> choice;
+    Corrections corrections;
+    char separator;
+};
+
+// A track's documents, staged: one per format chosen, none for a declined track.
+using StagedDocuments = std::vector<std::unique_ptr<StagedDocument>>;
+
+// What a job made of its tracks' orders: the staged documents of each up to
+// the first that failed, and that failure.
+struct Made {
+    std::vector<StagedDocuments> documents;
+    std::exception_ptr failure;
+};
+
+// Tracks handed to the workers as one job: short tracks go several to a job,
+// so that handing them over costs little beside making them.
+struct Batch {
+    std::size_t first = 0;  // the index of its first track in the run
+    std::vector<TrackOrder> orders;
+    std::size_t points = 0;
+    std::future<Made> future;
+    std::optional<Made> made;
+    Made& result()
+    {
+        if (!made) made = future.get();
+        return *made;
+    }
+};
+
+// Drops the staged documents of the batches handed over, here and now, once
+// their workers are done.
+void letGo(std::deque<Batch>& handed)
+{
+    for (auto& batch : handed) {
+        try {
+            if (batch.future.valid()) batch.result();
+        } catch (...) {
+            // A batch let go has nothing to say.
+        }
+    }
+    handed.clear();
+}
+
+// Batches go to the workers a few ahead of the one being written, so that
+// no thread waits on another: at least one more than there are workers,
+// more while their points stay few, never past a bound on the points in
+// flight. A batch gathers tracks up to a piece's worth of points, and no
+// more than a few dozen: each staged document holds a file open.
+constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
+constexpr std::size_t kBatchTracks = 32;
+
+// Any other choice: the track converted whole, then each of its documents formed and staged.
+StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, DocumentWriter& documents)
+{
+    PointTable table;
+    convertTrack(image, *order.track, table, order.corrections, order.separator);
+    const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
+    return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+}
+
+// Makes a batch's documents on a worker, up to the first track that fails.
+Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
+               const std::vector<TrackOrder>& orders)
+{
+    Made made;
+    try {
+        for (const auto& order : orders) {
+            if (!order.choice) {
+                // A declined track is still converted, and corrections that
+                // fail, fail there; only its document is not made.
+                trackCorrections(order.corrections, order.separator);
+                made.documents.emplace_back();
+            } else if (plainKml(*order.choice)) {
+                StagedDocuments staged;
+                staged.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                                              *order.track, documentPlace(order.choice->name), documents, workers));
+                made.documents.push_back(std::move(staged));
+            } else {
+                made.documents.push_back(stageWhole(order, image, documents));
+            }
+        }
+    } catch (...) {
+        made.failure = std::current_exception();
+    }
+    return made;
+}
+
+// One run of a file's tracks: batches handed to the workers ahead, the
+// tracks' log lines and documents taken from them in order.
+class ParallelRun {
+public:
+    ParallelRun(RunHost& host, const OpenedTrackFile& opened, DocumentWriter& documents, TrackWorkers& workers)
+        : host_(host), image_(opened.image), tracks_(opened.tracks), documents_(documents), workers_(workers),
+          fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
+    {
+    }
+    ParallelRun(const ParallelRun&) = delete;
+    ParallelRun& operator=(const ParallelRun&) = delete;
+    // The workers read the image and the scratches: whatever ends this run
+    // waits for them first.
+    ~ParallelRun()
+    {
+        for (auto& batch : handed_)
+            if (batch.future.valid()) batch.future.wait();
+    }
+
+    void run()
+    {
+        for (std::size_t current = 0; current < tracks_.size(); ++current) {
+            while (next_ < tracks_.size() && roomForMore()) handOver();
+            finishTrack(current);
+        }
+    }
+
+private:
+    bool roomForMore() const
+    {
+        return handed_.size() < fewest_ ||
+               (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight);
+    }
+
+    // Gathers the next tracks into a batch, asking for their names and
+    // corrections, and hands it to the workers.
+    void handOver()
+    {
+        Batch batch;
+        batch.first = next_;
+        while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
+               (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
+            const TrackSlot& track = tracks_[next_++];
+            TrackOrder order{&track, std::nullopt, {}, 0};
+            order.choice = host_.chooseDocumentName(track.number);
+            order.corrections = host_.corrections();
+            order.separator = host_.decimalSeparator();
+            batch.points += track.points;
+            batch.orders.push_back(std::move(order));
+        }
+        pointsInFlight_ += batch.points;
+        batch.future = workers_.submit(
+            [&image = image_, &scratches = scratches_, &documents = documents_, &workers = workers_,
+             orders = batch.orders] { return makeBatch(image, scratches, documents, workers, orders); });
+        handed_.push_back(std::move(batch));
+    }
+
+    // Logs a track and commits its document once its batch has made it.
+    void finishTrack(std::size_t current)
+    {
+        Batch& batch = handed_.front();
+        const std::size_t at = current - batch.first;
+        announceTrack(host_, tracks_[current]);
+        Made& made = batch.result();
+        try {
+            if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+            for (const auto& document : made.documents[at]) document->commit();
+        } catch (...) {
+            makeAgainAlone(current, batch.orders[at]);
+            return;
+        }
+        if (at + 1 == batch.orders.size()) {
+            pointsInFlight_ -= batch.points;
+            handed_.pop_front();
+        }
+    }
+
+    // A track that failed is made again alone, as the plain run makes it,
+    // once the tracks after it are let go: they may hold the room it needed.
+    // The order is a copy: letting the batches go drops the one it came from.
+    void makeAgainAlone(std::size_t current, const TrackOrder order)
+    {
+        letGo(handed_);
+        pointsInFlight_ = 0;
+        next_ = current + 1;
+        const TrackSlot& track = tracks_[current];
+        PointTable table;
+        convertTrack(image_, track, table, order.corrections, order.separator);
+        if (!order.choice) return;
+        const DocumentTrack only = trackOfDocument(*order.choice, track.number, table);
+        writeChosenDocuments(*order.choice, {&only, 1}, documents_);
+    }
+
+    RunHost& host_;
+    const FileImage& image_;
+    const std::vector<TrackSlot>& tracks_;
+    DocumentWriter& documents_;
+    TrackWorkers& workers_;
+    const std::size_t fewest_;
+    const std::size_t most_;
+    ScratchPool scratches_;
+    std::deque<Batch> handed_;
+    std::size_t next_ = 0;  // the first track not yet handed over
+    std::size_t pointsInFlight_ = 0;
+};
+
+}  // namespace
+
+void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
+{
+    const auto opened = openTrackFile(host);
+    if (!opened) return;
+    ParallelRun(host, *opened, documents, workers).run();
+}
+
+}  // namespace kld2kml

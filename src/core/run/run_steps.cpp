@@ -1,0 +1,122 @@
+#include "run/run_steps.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/kml_document.h"
+#include "formats/line_style.h"
+#include "text/path_text.h"
+#include "track/track_file.h"
+
+namespace kld2kml {
+
+std::string trackCountLine(std::int32_t trackCount)
+{
+    return "轨迹个数：" + std::to_string(trackCount);
+}
+
+std::string pointCountLine(std::size_t track, unsigned points)
+{
+    return std::to_string(track) + "号轨迹点数：" + std::to_string(points);
+}
+
+std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
+                                                                  std::span<const DocumentTrack> tracks,
+                                                                  DocumentWriter& documents)
+{
+    std::vector<std::unique_ptr<StagedDocument>> staged;
+    const std::string name = pathText(choice.name);
+    for (const auto format : choice.formats) {
+        auto document = documents.stage(documentFileName(choice.name, format));
+        document->append(trackDocument(format, name, tracks, choice.style));
+        staged.push_back(std::move(document));
+    }
+    return staged;
+}
+
+void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                          DocumentWriter& documents)
+{
+    for (const auto& document : stageChosenDocuments(choice, tracks, documents)) document->commit();
+}
+
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table)
+{
+    return {track, pathText(choice.name), table.points(), std::nullopt};
+}
+
+bool plainKml(const DocumentChoice& choice)
+{
+    return choice.formats.size() == 1 && choice.formats.front() == DocumentFormat::kml && !choice.style.color &&
+           !choice.style.width;
+}
+
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents)
+{
+    const auto choice = host.chooseDocumentName(track);
+    if (!choice) return;
+    const DocumentTrack only = trackOfDocument(*choice, track, table);
+    writeChosenDocuments(*choice, {&only, 1}, documents);
+}
+
+std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)
+{
+    std::vector<TrackSlot> tracks;
+    for (std::int64_t track = 1; track <= trackCount; ++track) {
+        const std::uint64_t slot = track_file::kSlotOffset(static_cast<std::uint64_t>(track));
+        // A slot whose count word reaches the end of the file ends the run.
+        if (slot + 4 >= image.size()) break;
+        // The count word's upper half is ignored.
+        const auto points = static_cast<unsigned>(image.wordAt(slot) & track_file::kMostPoints);
+        if (points == 0) continue;
+        const std::uint64_t firstPoint = slot + 4 + track_file::kTrackHeaderSize;
+        const std::uint64_t whole = firstPoint < image.size() ? (image.size() - firstPoint) / 8 : 0;
+        tracks.push_back({static_cast<std::size_t>(track), points, firstPoint,
+                          whole < points ? static_cast<unsigned>(points - whole) : 0u});
+    }
+    return tracks;
+}
+
+void announceTrack(RunHost& host, const TrackSlot& track)
+{
+    host.appendLog(pointCountLine(track.number, track.points));
+    if (track.pointsPastEnd > 0) host.pointsPastEnd(track.number, track.pointsPastEnd);
+}
+
+std::optional<OpenedTrackFile> openTrackFile(RunHost& host)
+{
+    const auto file = host.chooseTrackFile();
+    if (!file) return std::nullopt;
+    FileImage image = host.loadTrackFile(*file);
+    host.clearLog();
+    const auto trackCount = trackCountOf(image);
+    host.appendLog(trackCountLine(trackCount));
+    auto tracks = nonEmptyTracks(image, trackCount);
+    return OpenedTrackFile{std::move(image), std::move(tracks)};
+}
+
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                  RunHost& host)
+{
+    convertTrackWith(image, track, table, [&](RawCoordinate raw, std::string_view axis) {
+        return converter.degrees(raw, axis, host.corrections(), host.decimalSeparator());
+    });
+}
+
+TrackCorrections trackCorrections(const Corrections& corrections, char separator)
+{
+    const float ns = correctionDegrees(corrections.ns, separator);
+    return {ns, correctionDegrees(corrections.we, separator)};
+}
+
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                  char separator)
+{
+    const auto [ns, we] = trackCorrections(corrections, separator);
+    convertTrackWith(image, track, table, [ns = ns, we = we](RawCoordinate raw, std::string_view axis) {
+        return coordinateDegrees(raw, axis, ns, we);
+    });
+}
+
+}  // namespace kld2kml

@@ -1,0 +1,103 @@
+#pragma once
+
+// The steps the plain and the parallel run share; the core's own, not the front ends'.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/conversion_run.h"
+#include "coords/coordinate.h"
+#include "formats/document_format.h"
+#include "formats/kml_document.h"
+#include "track/point_table.h"
+#include "track/track_file.h"
+
+namespace kld2kml {
+
+// The log lines of a run, word for word.
+std::string trackCountLine(std::int32_t trackCount);
+std::string pointCountLine(std::size_t track, unsigned points);
+
+// A non-empty track as a run finds it in a file.
+struct TrackSlot {
+    std::size_t number;        // its slot number: empty slots leave gaps
+    unsigned points;           // the count word's lower half
+    std::uint64_t firstPoint;  // where its points begin in the file
+    unsigned pointsPastEnd;    // how many of its points lie wholly or partly past the end
+};
+
+// The non-empty tracks in the order a run reaches them: up to the track
+// count, ending at the first slot whose count word reaches the end of the file.
+std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
+
+// How every run begins: the track file asked for and loaded before the
+// log is cleared (a file that cannot be read leaves the log as it was), then
+// the track count logged. Nothing when the user cancels.
+struct OpenedTrackFile {
+    FileImage image;
+    std::vector<TrackSlot> tracks;
+};
+std::optional<OpenedTrackFile> openTrackFile(RunHost& host);
+
+// What the log says of a track before it is converted.
+void announceTrack(RunHost& host, const TrackSlot& track);
+
+// Converts a track's points into new rows of the table, `degreesOf(raw, axis)`
+// giving each coordinate's degrees.
+template <class DegreesOf>
+void convertTrackWith(const FileImage& image, const TrackSlot& track, PointTable& table, DegreesOf&& degreesOf)
+{
+    table.beginTrack(track.points);
+    // Points are read on from the slot's point area with no check against
+    // its room for 1000: a larger count reads into the bytes that follow.
+    std::uint64_t offset = track.firstPoint;
+    for (unsigned i = 0; i < track.points; ++i, offset += 8) {
+        const float lon = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset)), "E");
+        const float lat = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset + 4)), "N");
+        table.append({lon, lat});
+    }
+}
+
+// Converts a track's points into new rows of the table, asking the host for
+// the corrections and the separator at every coordinate.
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                  RunHost& host);
+
+// Corrections that hold for a whole track in degrees, worked out as at every
+// coordinate: both of them, N,S first, so that a text that fails, fails here.
+struct TrackCorrections {
+    float ns;
+    float we;
+};
+TrackCorrections trackCorrections(const Corrections& corrections, char separator);
+
+// The same with corrections that hold for the whole track: they are worked
+// out once, at its first coordinate, and fail there as they would at every one.
+void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                  char separator);
+
+// The documents of a choice for `tracks`, one per format, staged and written
+// in the choice's order but not yet committed.
+std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
+                                                                  std::span<const DocumentTrack> tracks,
+                                                                  DocumentWriter& documents);
+// The same, each committed in turn.
+void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                          DocumentWriter& documents);
+// The one track a track's own document holds: named as the document, with the table's points.
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
+// Whether the choice is one KML document in the document's own style, which
+// a run may form piece by piece.
+bool plainKml(const DocumentChoice& choice);
+
+// Writes the documents of the table's track, number `track`, asking the host
+// for their name; nothing is written when the user cancels.
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents);
+
+}  // namespace kld2kml

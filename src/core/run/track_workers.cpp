@@ -1,0 +1,64 @@
+#include "run/track_workers.h"
+
+#include <algorithm>
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+namespace kld2kml {
+
+TrackWorkers::TrackWorkers(unsigned count)
+{
+    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+#ifndef _WIN32
+    // A thread starts with its creator's signal mask: the workers start with
+    // the ending signals blocked for good.
+    sigset_t held;
+    sigset_t previous;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+#endif
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#endif
+}
+
+TrackWorkers::~TrackWorkers()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+void TrackWorkers::post(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void TrackWorkers::work()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            task = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        task();
+    }
+}
+
+}  // namespace kld2kml

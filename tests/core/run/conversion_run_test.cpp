@@ -1,0 +1,428 @@
+#include "run/conversion_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+
+#include "coords/coordinate_text.h"
+#include "failure.h"
+#include "memory_documents.h"
+#include "run_both_ways.h"
+#include "run/run_steps.h"
+#include "test_support.h"
+#include "run/track_workers.h"
+
+namespace kld2kml {
+namespace {
+
+using test::kFirstPoint;
+using test::kFirstPointLine;
+using test::kZeroPointLine;
+using test::pointLines;
+using test::TemporaryFolder;
+using test::TrackFileBuilder;
+using testing::ElementsAre;
+
+// A host whose dialogs answer from a script: the track file, then one name
+// (or a cancel) per save dialog, in order.
+class ScriptedHost final : public RunHost {
+public:
+    std::optional<std::filesystem::path> trackFile;
+    std::deque<std::optional<std::filesystem::path>> documentNames;
+    std::vector<std::string> log{"a line of the previous run"};
+    std::vector<std::size_t> tracksAskedFor;
+    Corrections texts{"-0.01", "-0.01"};
+    char separator = '.';
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
+    {
+        tracksAskedFor.push_back(track);
+        if (documentNames.empty()) return std::nullopt;
+        auto name = documentNames.front();
+        documentNames.pop_front();
+        return name;
+    }
+    void clearLog() override { log.clear(); }
+    void appendLog(std::string_view line) override { log.emplace_back(line); }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return separator; }
+};
+
+class Run : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    ScriptedHost host;
+    PointTable table;
+
+    void convert(const TrackFileBuilder& file)
+    {
+        file.writeTo(folder / "track.cld");
+        host.trackFile = folder / "track.cld";
+        runConversion(host, table);
+    }
+    void answerSaves(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) host.documentNames.push_back(name ? std::optional(folder / name) : std::nullopt);
+    }
+};
+
+TEST_F(Run, ConvertsTheTwoTrackExample)
+{
+    answerSaves({"day1"});
+    convert(test::twoTrackFile());
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：2"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u));
+    EXPECT_THAT(folder.names(), ElementsAre("day1.kml", "track.cld"));
+    EXPECT_THAT(pointLines(folder / "day1.kml"), ElementsAre(kFirstPointLine, kZeroPointLine));
+}
+
+TEST_F(Run, CountOfZeroOrBelowProcessesNoTrack)
+{
+    for (const int count : {0, -3}) {
+        convert(TrackFileBuilder(count).slot({{1, 1}}));
+        EXPECT_THAT(host.log, ElementsAre("轨迹个数：" + std::to_string(count)));
+        EXPECT_TRUE(host.tracksAskedFor.empty());
+        EXPECT_EQ(table.rowCount(), 1u);
+    }
+}
+
+TEST_F(Run, SkipsEmptySlotsAndKeepsTheirNumbers)
+{
+    answerSaves({"a", "b"});
+    convert(TrackFileBuilder(3).slot({{1, 1}}).slot({}).slot({{2, 2}, {3, 3}}));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：3", "1号轨迹点数：1", "3号轨迹点数：2"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 3u));
+    EXPECT_THAT(folder.names(), ElementsAre("a.kml", "b.kml", "track.cld"));
+}
+
+TEST_F(Run, StopsSilentlyAtTheFirstSlotPastTheEnd)
+{
+    convert(TrackFileBuilder(5).slot({{1, 1}}).slot({{2, 2}}));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：5", "1号轨迹点数：1", "2号轨迹点数：1"));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u));
+}
+
+TEST_F(Run, StopsWhenTheCountWordReachesTheEndOfTheFile)
+{
+    // The count word is whole, but its last byte is the file's last byte.
+    const std::size_t countWordEnd = TrackFileBuilder::countWordOffset(2) + 4;
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(countWordEnd));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1"));
+    // One byte more and the track is there, its missing points reading as zero.
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}).truncate(countWordEnd + 1));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1", "2号轨迹点数：1"));
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(formatCoordinate(table.point(1).longitude), "-0.097497247159481");
+    EXPECT_EQ(formatCoordinate(table.point(1).latitude), "-0.0630394741892815");
+}
+
+TEST_F(Run, ReadsMissingPointBytesAsZero)
+{
+    TrackFileBuilder file(1);
+    file.slot({kFirstPoint, kFirstPoint});
+    // The file ends after the low two bytes of the second latitude.
+    file.truncate(TrackFileBuilder::pointOffset(1, 1) + 4 + 2);
+    convert(file);
+    ASSERT_EQ(table.rowCount(), 3u);
+    EXPECT_EQ(formatCoordinate(table.point(2).longitude), "116.291389465332");
+    const std::int32_t lowHalf = kFirstPoint.latitude & 0xFFFF;
+    CoordinateConverter converter;
+    EXPECT_EQ(table.point(2).latitude, converter.degrees(lowHalf, "N", host.texts, '.'));
+}
+
+TEST_F(Run, IgnoresTheUpperHalfOfTheCountWord)
+{
+    TrackFileBuilder file(1);
+    file.slotCounting(0x00010005, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}});
+    convert(file);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：1", "1号轨迹点数：5"));
+    EXPECT_EQ(table.rowCount(), 6u);
+}
+
+TEST_F(Run, CountAboveTheSlotsRoomReadsOnIntoTheNextSlot)
+{
+    TrackFileBuilder file(2);
+    file.slotCounting(1001).slot({{7, 8}});
+    answerSaves({"one", nullptr});
+    convert(file);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "1号轨迹点数：1001", "2号轨迹点数：1"));
+    CoordinateConverter converter;
+    // Point 1001 of track 1 is slot 2's count word and the first word of its header.
+    const auto one = pointLines(folder / "one.kml");
+    ASSERT_EQ(one.size(), 1001u);
+    EXPECT_EQ(one[1000], formatCoordinate(converter.degrees(1, "E", host.texts, '.')) + "," +
+                             formatCoordinate(converter.degrees(0, "N", host.texts, '.')) + ",0 ");
+    // Track 2 is still read from its own slot.
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(table.point(1).longitude, converter.degrees(7, "E", host.texts, '.'));
+}
+
+TEST_F(Run, TheTableHoldsTheLastTracksPointsAndEachDocumentHoldsItsOwn)
+{
+    answerSaves({"first", "second"});
+    convert(TrackFileBuilder(2).slot({{3600000, 0}, {7200000, 0}}).slot({{0, 3600000}, {0, 7200000}, {0, 10800000}}));
+    // The second track's rows begin again at 1, the first track's let go.
+    ASSERT_EQ(table.rowCount(), 4u);
+    CoordinateConverter converter;
+    for (std::size_t row = 1; row < 4; ++row)
+        EXPECT_EQ(table.point(row).latitude,
+                  converter.degrees(static_cast<RawCoordinate>(3600000 * row), "N", host.texts, '.'));
+    EXPECT_EQ(pointLines(folder / "first.kml").size(), 2u);
+    const auto second = pointLines(folder / "second.kml");
+    ASSERT_EQ(second.size(), 3u);
+    const auto lineOf = [&](std::size_t row) {
+        return formatCoordinate(table.point(row).longitude) + "," + formatCoordinate(table.point(row).latitude) + ",0 ";
+    };
+    EXPECT_EQ(second[0], lineOf(1));
+    EXPECT_EQ(second[2], lineOf(3));
+}
+
+TEST_F(Run, ProcessesEverySlotOfAnExactlySizedFile)
+{
+    answerSaves({"1", "2", "3"});
+    convert(TrackFileBuilder(3).slot({{1, 1}}).slot({{2, 2}}).slot({{3, 3}}));
+    EXPECT_EQ(folder.names().size(), 4u);
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u, 3u));
+}
+
+TEST_F(Run, CancellingASaveGoesOnWithTheNextTrack)
+{
+    answerSaves({nullptr, "second"});
+    convert(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}}));
+    EXPECT_THAT(host.tracksAskedFor, ElementsAre(1u, 2u));
+    EXPECT_THAT(folder.names(), ElementsAre("second.kml", "track.cld"));
+}
+
+TEST_F(Run, CancellingTheOpenDialogChangesNothing)
+{
+    answerSaves({"first"});
+    convert(TrackFileBuilder(1).slot({{1, 1}}));
+    const auto log = host.log;
+    host.trackFile.reset();
+    runConversion(host, table);
+    EXPECT_EQ(host.log, log);
+    EXPECT_EQ(table.rowCount(), 2u);
+}
+
+TEST_F(Run, AFileThatCannotBeOpenedLeavesTheLogAndTable)
+{
+    convert(TrackFileBuilder(1).slot({{1, 1}}));
+    const auto log = host.log;
+    for (const auto& missing : {folder / "missing.cld", folder.path()}) {
+        host.trackFile = missing;
+        try {
+            runConversion(host, table);
+            FAIL();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(), "Cannot open file " + pathText(missing));
+        }
+        EXPECT_EQ(host.log, log);
+        EXPECT_EQ(table.rowCount(), 2u);
+    }
+}
+
+TEST_F(Run, ABadCorrectionFailsAtTheFirstPointWithNoDocument)
+{
+    answerSaves({"first"});
+    host.texts.we = "abc";
+    EXPECT_THROW(convert(TrackFileBuilder(2).slot({}).slot({{1, 1}})), Failure);
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：2", "2号轨迹点数：1"));
+    EXPECT_TRUE(host.tracksAskedFor.empty());
+    EXPECT_THAT(folder.names(), ElementsAre("track.cld"));
+}
+
+TEST_F(Run, AHeaderTooShortForTheCountReadsTheMissingBytesAsZero)
+{
+    TrackFileBuilder file(0x7F000102);
+    convert(file.truncate(58));
+    EXPECT_THAT(host.log, ElementsAre("轨迹个数：258"));
+    EXPECT_TRUE(host.tracksAskedFor.empty());
+}
+
+}  // namespace
+}  // namespace kld2kml
+
+namespace kld2kml {
+namespace {
+
+// Documents kept in memory, in the order written; a write to `refused` fails.
+class RecordingDocuments final : public test::MemoryDocuments {
+public:
+    std::filesystem::path refused;
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
+    {
+        if (file == refused) throw Failure(message::cannotCreateFile(file));
+        return MemoryDocuments::stage(file);
+    }
+};
+
+// Names every track's document after its number, as the command line does.
+class NamingHost final : public test::RecordingHost {
+public:
+    std::filesystem::path trackFile;
+    Corrections texts{"-0.01", "-0.01"};
+    std::size_t declined = 2;
+    // Whether the run is given the whole file, as a reference, in place of what FileImage::load reads.
+    bool wholeFile = false;
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    FileImage loadTrackFile(const std::filesystem::path& file) override
+    {
+        if (!wholeFile) return FileImage::load(file);
+        std::ifstream in(file, std::ios::binary);
+        FileImage::Bytes bytes(static_cast<std::size_t>(std::filesystem::file_size(file)));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(in) << "reading " << file;
+        return FileImage(std::move(bytes));
+    }
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
+    {
+        if (track == declined) return std::nullopt;  // the run goes on
+        return std::filesystem::path("/out/track-" + std::to_string(track));
+    }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return '.'; }
+};
+
+NamingHost namingHost(const std::filesystem::path& file, const Corrections& texts, std::size_t declined = 2,
+                      bool wholeFile = false)
+{
+    NamingHost host;
+    host.trackFile = file;
+    host.texts = texts;
+    host.declined = declined;
+    host.wholeFile = wholeFile;
+    return host;
+}
+
+RecordingDocuments refusing(const std::filesystem::path& refused)
+{
+    RecordingDocuments documents;
+    documents.refused = refused;
+    return documents;
+}
+
+// A file of six tracks: gaps, a count past the slot's room, a declined name,
+// and a last track cut short by the file's end.
+TrackFileBuilder sixTracks()
+{
+    TrackFileBuilder file(7);
+    file.slot({kFirstPoint, {0, 0}}).slot({{1, 2}}).slot({}).slotCounting(1001, {{3, 4}});
+    file.slot({{-5, -6}, {7, 8}}).slot({{9, 10}}).slotCounting(40, {{11, 12}});
+    // The file ends inside point 21 of the last track.
+    return file.truncate(TrackFileBuilder::pointOffset(7, 20) + 3);
+}
+
+// Two short tracks (the second declined), then one of 40,000 points, more
+// than one worker forms alone, whose last 500 lie past the end of the file.
+TrackFileBuilder aLongTrack()
+{
+    TrackFileBuilder file(3);
+    file.slot({kFirstPoint, {1, 2}}).slot({{3, 4}}).slotCounting(40000);
+    for (std::int32_t i = 0; i < 39500; ++i)
+        file.point(3, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
+    return file;
+}
+
+TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
+{
+    TemporaryFolder folder;
+    sixTracks().writeTo(folder / "six.cld");
+    aLongTrack().writeTo(folder / "long.cld");
+    TrackWorkers workers(2);
+    const std::pair<const char*, Corrections> cases[] = {
+        {"defaults", {"-0.01", "-0.01"}},
+        {"a correction that is no number", {"-0.01", "abc"}},
+        {"a correction too large", {"1e30", "0"}},
+    };
+    // A write that fails ends the run there: no document of a later track.
+    // A declined track is still converted: corrections that fail, fail there.
+    struct File {
+        const char* name;
+        const char* refused;
+        std::size_t declined;
+    };
+    const File files[] = {{"six.cld", "/out/track-4.kml", 2},
+                          {"six.cld", "/out/track-5.kml", 1},
+                          {"long.cld", "/out/track-3.kml", 2},
+                          {"long.cld", "/out/track-1.kml", 2}};
+    for (const auto& [what, texts] : cases) {
+        for (const auto& [file, refusedName, declined] : files) {
+            const auto host = namingHost(folder / file, texts, declined);
+            const auto both = test::runBothWays(host, workers, refusing({}));
+            EXPECT_EQ(both.onWorkers, both.plain) << what << ", " << file;
+            const auto refused = test::runBothWays(host, workers, refusing(refusedName));
+            EXPECT_EQ(refused.onWorkers, refused.plain) << what << ", " << file << " refusing " << refusedName;
+        }
+    }
+    const Corrections defaults{"-0.01", "-0.01"};
+    const auto longTrack = test::runOnce(namingHost(folder / "long.cld", defaults), nullptr);
+    ASSERT_EQ(longTrack.written.size(), 2u);
+    EXPECT_EQ(longTrack.notices, std::vector<std::string>{"3:500"});
+    EXPECT_EQ(test::occurrences(longTrack.written[1].second, ",0 \r\n"), 40000u);
+    const auto plain = test::runOnce(namingHost(folder / "six.cld", defaults), nullptr, refusing("/out/track-4.kml"));
+    EXPECT_EQ(plain.failure, "Cannot create file " + pathText("/out/track-4.kml"));
+    ASSERT_EQ(plain.written.size(), 1u);
+    EXPECT_EQ(plain.written[0].first, "/out/track-1.kml");
+    EXPECT_EQ(plain.log.back(), "4号轨迹点数：1001");
+    const auto whole = test::runOnce(namingHost(folder / "six.cld", defaults), nullptr);
+    EXPECT_EQ(whole.written.size(), 5u);
+    EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
+}
+
+// A track file of 16 MiB, most of it a sparse tail of zeros past what a run
+// can reach.
+struct LargeFile {
+    const char* what;
+    std::int32_t trackCount;
+    bool heldWhole;  // whether a run can reach all of it
+};
+
+void PrintTo(const LargeFile& file, std::ostream* out)
+{
+    *out << file.what;
+}
+
+class LargeFileRun : public testing::TestWithParam<LargeFile> {};
+
+TEST_P(LargeFileRun, ReadsOnlyWhatTheRunCanReachAndGivesTheWholeFilesLogAndDocuments)
+{
+    constexpr std::uint64_t kFileSize = std::uint64_t{16} << 20;
+    const auto& [what, trackCount, heldWhole] = GetParam();
+    // Three slots, the last counting the most points a count word's lower
+    // half counts; its last point, the last bytes a run reaches, is not zero.
+    TrackFileBuilder builder(trackCount);
+    builder.slot({kFirstPoint, {1, 2}}).slot({}).slotCounting(0xFFFF, {{3, 4}}).point(3, 0xFFFE, kFirstPoint);
+    const std::size_t lastPoint = TrackFileBuilder::pointOffset(3, 0xFFFE);
+    TemporaryFolder folder;
+    const auto file = folder / "large.cld";
+    builder.writeTo(file);
+    std::filesystem::resize_file(file, kFileSize);
+
+    const auto image = FileImage::load(file);
+    EXPECT_EQ(image.size(), kFileSize);
+    if (heldWhole)
+        EXPECT_EQ(image.heldSize(), kFileSize);
+    else
+        EXPECT_LE(image.heldSize(), lastPoint + 8);
+
+    const Corrections texts{"-0.01", "-0.01"};
+    const auto whole = test::runOnce(namingHost(file, texts, 2, true), nullptr);
+    EXPECT_EQ(test::runOnce(namingHost(file, texts), nullptr), whole) << what;
+    if (trackCount >= 3) {
+        ASSERT_EQ(whole.written.size(), 2u) << what;
+        // Only track 3's last point is there.
+        EXPECT_NE(whole.written[1].second.find(kFirstPointLine + std::string("\r\n")), std::string::npos) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeFileRun,
+                         testing::Values(LargeFile{"no tracks", -1, false}, LargeFile{"one track", 1, false},
+                                         LargeFile{"a last track counting the most points", 3, false},
+                                         LargeFile{"more tracks than slots", 0x7FFFFFFF, true}));
+
+}  // namespace
+}  // namespace kld2kml
