@@ -1,5 +1,7 @@
 #pragma once
 
+// The command line's output streams: UTF-8 text to files, pipes and the Windows console alike.
+
 #include <string>
 #include <string_view>
 #include <system_error>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The track files a command line names, its wildcards expanded where the shell leaves them.
+
 #include <string>
 #include <vector>
 

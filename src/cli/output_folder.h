@@ -1,5 +1,7 @@
 #pragma once
 
+// The output folder: what a name given for it is, and making it.
+
 #include <filesystem>
 #include <system_error>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether the program has a console window of its own, as Windows opens one for a program started from Explorer.
+
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The correction field's rules: which keys it takes, its steps and bounds, its repeat times.
+
 #include <chrono>
 #include <string>
 #include <string_view>

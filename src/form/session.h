@@ -1,5 +1,7 @@
 #pragma once
 
+// The window's session: what the window does when created, at the open button or a drop, and when closed.
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What a front end hands the form layer: its view of the window's controls and the seams to its dialogs.
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>

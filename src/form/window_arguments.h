@@ -1,5 +1,7 @@
 #pragma once
 
+// The window program's command line and what it asks of the window.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

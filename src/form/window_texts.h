@@ -1,5 +1,7 @@
 #pragma once
 
+// The window's fixed texts and the rules that form its other texts.
+
 #include <array>
 #include <cstddef>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Qt window, TForm1: its controls and its handlers.
+
 #include <filesystem>
 #include <string>
 #include <vector>

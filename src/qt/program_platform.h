@@ -1,5 +1,7 @@
 #pragma once
 
+// What the Qt window's program asks of the system it runs on.
+
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Qt window's seams as the user meets them: Qt's file dialogs and message boxes.
+
 #include "seams.h"
 #include "view.h"
 

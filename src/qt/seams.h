@@ -1,5 +1,7 @@
 #pragma once
 
+// The Qt window's seams: its dialogs and message boxes, handed to it at construction.
+
 #include <optional>
 
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The Qt correction field: a text field with up and down buttons that hands its keys to the session.
+
 #include <QString>
 #include <QWidget>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The form layer's seams over the Win32 dialogs and message boxes.
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>

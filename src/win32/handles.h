@@ -1,5 +1,7 @@
 #pragma once
 
+// Owners of the Win32 handles the window creates, each released once.
+
 #include <memory>
 #include <type_traits>
 

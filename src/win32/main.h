@@ -1,5 +1,7 @@
 #pragma once
 
+// The Win32 window, TForm1: its control ids, its controls and its handlers.
+
 #include <filesystem>
 #include <optional>
 #include <string>

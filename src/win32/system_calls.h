@@ -1,5 +1,7 @@
 #pragma once
 
+// The Win32 calls that show the window's dialogs, message boxes and beep, as a seam.
+
 #include <windows.h>
 #include <commdlg.h>
 

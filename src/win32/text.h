@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 text as UTF-16 and back, for the Win32 calls.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

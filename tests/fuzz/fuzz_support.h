@@ -1,5 +1,7 @@
 #pragma once
 
+// What the fuzz targets share: stopping with a finding, and a scratch folder of their own.
+
 #include <unistd.h>
 
 #include <algorithm>

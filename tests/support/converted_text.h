@@ -1,5 +1,7 @@
 #pragma once
 
+// A raw coordinate converted and written as text, as the tests read a conversion.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Documents kept in memory: the test double of the document writer.
+
 #include <filesystem>
 #include <memory>
 #include <string>

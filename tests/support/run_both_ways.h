@@ -1,5 +1,7 @@
 #pragma once
 
+// A run driven by a scripted host, both the plain and the parallel way, and what it leaves.
+
 #include <cstddef>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the test programs share: UTF-8 paths, the system's error words, files read and written whole.
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>

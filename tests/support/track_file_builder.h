@@ -1,5 +1,7 @@
 #pragma once
 
+// Builds track files byte by byte on the core's layout constants.
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A raw coordinate in degrees, with the corrections applied, as the conversion works it out.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

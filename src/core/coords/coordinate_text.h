@@ -1,5 +1,7 @@
 #pragma once
 
+// A coordinate as KML writes it: 15 significant digits, "." as the mark.
+
 #include <cstddef>
 #include <string>
 

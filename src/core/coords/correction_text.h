@@ -1,5 +1,7 @@
 #pragma once
 
+// The two correction texts, and the grammar and value of a correction text.
+
 #include <limits>
 #include <optional>
 #include <string>

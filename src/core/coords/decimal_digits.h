@@ -1,5 +1,7 @@
 #pragma once
 
+// The digits of small numbers by table, for the formatters of coordinate and number text.
+
 #include <array>
 #include <cstdint>
 

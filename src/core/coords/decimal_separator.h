@@ -1,5 +1,7 @@
 #pragma once
 
+// The user's decimal separator, as the system's number settings give it.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A float as the shortest decimal text that reads back as it, for the map formats.
+
 #include <cstddef>
 #include <string>
 

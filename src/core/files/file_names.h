@@ -1,5 +1,7 @@
 #pragma once
 
+// File names as the file system compares them: name keys, resolved folders, same-file keys.
+
 #include <filesystem>
 #include <string>
 

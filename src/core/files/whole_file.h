@@ -1,5 +1,7 @@
 #pragma once
 
+// Files written whole or not at all: staged under a temporary name, then given their own.
+
 #include <filesystem>
 #include <mutex>
 #include <set>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The CSV writer: a table of every point of the tracks.
+
 #include <span>
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The document formats: their table of names and extensions, and the one entry that writes a document in any of them.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

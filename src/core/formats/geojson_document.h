@@ -1,5 +1,7 @@
 #pragma once
 
+// The GeoJSON writer: a feature collection of the tracks.
+
 #include <span>
 #include <string>
 #include <string_view>

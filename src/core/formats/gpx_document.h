@@ -1,5 +1,7 @@
 #pragma once
 
+// The GPX 1.1 writer: a track of the tracks, each a segment.
+
 #include <span>
 #include <string>
 #include <string_view>

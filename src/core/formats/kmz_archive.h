@@ -1,5 +1,7 @@
 #pragma once
 
+// The KMZ archive: a ZIP file of one deflated KML document, and the local time its entry carries.
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The line style the command line sets: colours and widths as KML writes them, and the palette.
+
 #include <cstddef>
 #include <optional>
 #include <string>

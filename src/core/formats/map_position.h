@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the map formats put a point: the converted latitude and the longitude wrapped into range.
+
 #include <cstddef>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The conversion run: a track file to its documents, driven through a RunHost.
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What can be told of a track file without writing a document: its tracks and their facts.
+
 #include <cstddef>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The worker threads of the parallel run.
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

@@ -1,5 +1,7 @@
 #pragma once
 
+// An INI file read and written one key at a time, as config.ini is.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

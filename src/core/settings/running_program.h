@@ -1,5 +1,7 @@
 #pragma once
 
+// Where the running program is, as the system tells it.
+
 #include <filesystem>
 #include <optional>
 

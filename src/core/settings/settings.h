@@ -1,5 +1,7 @@
 #pragma once
 
+// The saved corrections in config.ini, and where the file lives.
+
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What each system answers about where settings live, and its own rules behind the answers.
+
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #pragma once
 
+// ASCII letters in small and capital forms, for comparing names without regard to case.
+
 #include <cstddef>
 #include <string_view>
 

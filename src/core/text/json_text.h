@@ -1,5 +1,7 @@
 #pragma once
 
+// Text as a JSON string, escaped and well-formed whatever its bytes.
+
 #include <string>
 #include <string_view>
 

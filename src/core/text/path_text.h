@@ -1,5 +1,7 @@
 #pragma once
 
+// Paths as UTF-8 text and back, on every system.
+
 #include <filesystem>
 #include <string>
 #include <string_view>

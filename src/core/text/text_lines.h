@@ -1,5 +1,7 @@
 #pragma once
 
+// Lines formed into a block on the stack and added to a text a block at a time.
+
 #include <cstddef>
 #include <iterator>
 #include <string>

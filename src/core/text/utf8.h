@@ -1,5 +1,7 @@
 #pragma once
 
+// UTF-8 characters read one at a time, ill-formed bytes told apart.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

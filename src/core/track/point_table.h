@@ -1,5 +1,7 @@
 #pragma once
 
+// The point table: the converted points of a run, track by track.
+
 #include <cstddef>
 #include <span>
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What can be told of a track's points: their box and their length.
+
 #include <cstddef>
 #include <optional>
 #include <span>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The track file: its layout, and the image of a file as a run reads it.
+
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
