@@ -11,6 +11,7 @@
 
 #include "failure.h"
 #include "fuzz_support.h"
+#include "settings/profile_file.h"
 #include "settings/settings.h"
 
 namespace {
@@ -115,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(file, original);
 
     const auto state = settingsFileState(file);
-    if ((state == SettingsFileState::Read) != holdsText(original))
+    // A file past the bound is read as no file can be, whatever it holds.
+    const bool readable = holdsText(original) && original.size() <= ProfileFile::kMaxFileSize;
+    if ((state == SettingsFileState::Read) != readable)
         fuzz::fail(state == SettingsFileState::Read ? "bytes without text read as text" : "text not read");
     if (state != SettingsFileState::Read) {
         const auto refused = [&](const auto& save) {

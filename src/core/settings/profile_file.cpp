@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "text/ascii_text.h"
@@ -193,28 +192,56 @@ std::error_code lastError()
     return code != 0 ? std::error_code(code, std::generic_category()) : std::make_error_code(std::errc::io_error);
 }
 
-Contents contentsOf(const std::filesystem::path& file)
+// The file's bytes, if it is a file that can be read whole: the state and
+// why it is kept as it is, otherwise. Only a regular file is opened, so that
+// a FIFO cannot block the program and a link to a device cannot feed it for
+// ever; a folder in its place says nothing, for no write can replace it.
+Contents bytesOf(const std::filesystem::path& file, std::string& bytes)
 {
     Contents contents;
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return contents;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return contents;
     contents.state = ProfileFile::State::Unreadable;
-    // A folder in its place: nothing is lost, for no write can replace it.
-    if (std::filesystem::is_directory(file, error)) return contents;
+    // A link that leads nowhere it can end (a loop) is there, but cannot be read.
+    if (error) {
+        contents.unread = unreadReason(error);
+        return contents;
+    }
+    if (status.type() == std::filesystem::file_type::directory) return contents;
+    if (status.type() != std::filesystem::file_type::regular) {
+        contents.unread = "It is not a regular file, so it is left as it is";
+        return contents;
+    }
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         contents.unread = unreadReason(lastError());
         return contents;
     }
-    // Read through the stream, not its buffer: a file that cannot be read
-    // then fails here instead of throwing.
-    std::ostringstream read;
-    if (!(read << in.rdbuf()) && in.peek() != std::ifstream::traits_type::eof()) {
+    // One byte past the bound tells a file that is larger.
+    bytes.resize(ProfileFile::kMaxFileSize + 1);
+    errno = 0;
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
         contents.unread = unreadReason(lastError());
         return contents;
     }
-    std::string bytes = read.str();
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > ProfileFile::kMaxFileSize) {
+        contents.unread = "It is larger than a settings file can be (" +
+                          std::to_string(ProfileFile::kMaxFileSize / (1024 * 1024)) + " MiB), so it is left as it is";
+        return contents;
+    }
+    contents.state = ProfileFile::State::Read;
+    return contents;
+}
+
+Contents contentsOf(const std::filesystem::path& file)
+{
+    std::string bytes;
+    Contents contents = bytesOf(file, bytes);
+    if (contents.state != ProfileFile::State::Read) return contents;
     contents.state = ProfileFile::State::Read;
     const auto undecodable = [&] {
         contents.state = ProfileFile::State::Undecodable;

@@ -2,6 +2,7 @@
 
 // An INI file read and written one key at a time, as config.ini is.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace kld2kml {
 // passed over; the first of duplicate sections or keys counts; a line ends at
 // CR LF, LF or a lone CR (old Mac files), and a UTF-8 byte-order mark at the
 // start is ignored.
+// Only a regular file of at most kMaxFileSize bytes is read: anything else
+// in its place (a FIFO, a link to a device, a larger file) cannot be read.
 // A file in UTF-16 with its byte-order mark (Notepad's "Unicode") is read as
 // its text and written back in UTF-16; a file that cannot be read or decoded
 // reads as empty.
@@ -29,6 +32,8 @@ namespace kld2kml {
 class ProfileFile {
 public:
     static constexpr std::size_t kMaxValueLength = 2047;
+    // More than any settings file holds: two short keys and what a user adds.
+    static constexpr std::size_t kMaxFileSize = std::size_t{4} << 20;
 
     enum class State {
         Missing,      // no file: every key reads as its default

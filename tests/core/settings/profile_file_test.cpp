@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -299,6 +300,70 @@ TEST(ProfileFile, AFileThatIsALinkIsWrittenThroughTheLink)
     EXPECT_EQ(test::TemporaryFolder::namesIn(folder / "shared"), std::vector<std::string>{"kld2kml.ini"});
 }
 #endif
+
+// What stands in the place of the settings file: read as no file can be,
+// answered with the defaults, never replaced, each refusal saying why; and
+// all of it at once, without waiting for a writer or reading on for ever.
+struct InPlaceCase {
+    const char* what;
+    void (*make)(const std::filesystem::path& file);
+    std::string reason;
+};
+
+class InPlace : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlace, IsNeitherReadNorReplaced)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    GetParam().make(file);
+    const ProfileFile profile(file);
+    EXPECT_EQ(profile.state(), ProfileFile::State::Unreadable);
+    EXPECT_EQ(profile.readString("CONFIG", "N,S", "default"), "default");
+    try {
+        profile.writeString("CONFIG", "N,S", "2");
+        FAIL() << "written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+        EXPECT_EQ(failure.reason(), GetParam().reason);
+    }
+}
+
+constexpr std::size_t kBound = ProfileFile::kMaxFileSize;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InPlace,
+    testing::Values(
+        InPlaceCase{"a file one byte past the bound",
+                    [](const std::filesystem::path& file) { writeFile(file, std::string(kBound + 1, '\n')); },
+                    "It is larger than a settings file can be (4 MiB), so it is left as it is"}
+#ifndef _WIN32
+        ,
+        InPlaceCase{"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                    "It is not a regular file, so it is left as it is"},
+        InPlaceCase{"a link to a device that never ends",
+                    [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+                    "It is not a regular file, so it is left as it is"},
+        InPlaceCase{"a loop of links",
+                    [](const std::filesystem::path& file) {
+                        std::filesystem::create_symlink("other.ini", file);
+                        std::filesystem::create_symlink("config.ini", file.parent_path() / "other.ini");
+                    },
+                    "It cannot be read (" + reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)) +
+                        "), so it is left as it is"}
+#endif
+        ),
+    caseName);
+
+TEST(ProfileFile, AFileOfTheBoundItselfIsRead)
+{
+    TemporaryFolder folder;
+    const std::string head = "[CONFIG]\r\nN,S=1\r\n";
+    writeFile(folder / "config.ini", head + std::string(kBound - head.size(), '\n'));
+    const ProfileFile profile(folder / "config.ini");
+    EXPECT_EQ(profile.state(), ProfileFile::State::Read);
+    EXPECT_EQ(profile.readString("CONFIG", "N,S", "default"), "1");
+}
 
 }  // namespace
 }  // namespace kld2kml
