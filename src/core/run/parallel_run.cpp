@@ -392,6 +392,12 @@ private:
 
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
 {
+    // No worker could be started: the plain run, on this thread.
+    if (workers.size() == 0) {
+        PointTable table;
+        runConversion(host, table, documents);
+        return;
+    }
     const auto opened = openTrackFile(host);
     if (!opened) return;
     ParallelRun(host, *opened, documents, workers).run();

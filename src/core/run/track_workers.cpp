@@ -1,6 +1,9 @@
 #include "run/track_workers.h"
 
+#include "run/usable_cores.h"
+
 #include <algorithm>
+#include <new>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -9,9 +12,20 @@
 
 namespace kld2kml {
 
-TrackWorkers::TrackWorkers(unsigned count)
+std::thread TrackWorkers::startThread(std::function<void()> work)
 {
-    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    return std::thread(std::move(work));
+}
+
+TrackWorkers::TrackWorkers(unsigned count, const ThreadStart& start)
+{
+    if (count == 0) count = usableCores();
+    // Room for every thread first: a started thread is never dropped unjoined.
+    try {
+        threads_.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
 #ifndef _WIN32
     // A thread starts with its creator's signal mask: the workers start with
     // the ending signals blocked for good.
@@ -21,7 +35,15 @@ TrackWorkers::TrackWorkers(unsigned count)
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
     pthread_sigmask(SIG_BLOCK, &held, &previous);
 #endif
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < count; ++i) {
+        try {
+            threads_.push_back(start([this] { work(); }));
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
 #ifndef _WIN32
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #endif
@@ -39,6 +61,10 @@ TrackWorkers::~TrackWorkers()
 
 void TrackWorkers::post(std::function<void()> job)
 {
+    if (threads_.empty()) {
+        job();
+        return;
+    }
     {
         const std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <type_traits>
 #include <thread>
 #include <vector>
@@ -20,8 +21,15 @@ namespace kld2kml {
 // owner's writes can hold them back while a temporary name is visible.
 class TrackWorkers {
 public:
-    // `count` threads; 0 takes one per core.
-    explicit TrackWorkers(unsigned count = 0);
+    // Starts a thread running `work`: std::thread's own start, or a test's.
+    using ThreadStart = std::function<std::thread(std::function<void()> work)>;
+    static std::thread startThread(std::function<void()> work);
+
+    // Up to `count` threads, 0 taking one for each core the process may use.
+    // A thread the system cannot start (no memory for its stack, no process
+    // left under a limit) ends the starting: the workers are those started,
+    // and with none, every job runs on the thread that hands it over.
+    explicit TrackWorkers(unsigned count = 0, const ThreadStart& start = startThread);
     TrackWorkers(const TrackWorkers&) = delete;
     TrackWorkers& operator=(const TrackWorkers&) = delete;
     // Finishes the jobs handed over, then ends the threads.
