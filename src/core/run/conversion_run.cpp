@@ -47,7 +47,7 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), tables[i].points(),
                           choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
     }
-    writeChosenDocuments(*choice, tracks, documents);
+    writeChosenDocuments(*choice, tracks, documents, &host);
 }
 
 void runConversion(RunHost& host, PointTable& table)

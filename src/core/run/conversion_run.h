@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coords/correction_text.h"
+#include "failure.h"
 #include "formats/document_format.h"
 #include "files/document_writer.h"
 #include "track/point_table.h"
@@ -61,6 +62,11 @@ public:
     // points read as zero. Told before the track's points are converted; a
     // window says nothing of it.
     virtual void pointsPastEnd(std::size_t track, unsigned missing) { (void)track, (void)missing; }
+    // A document whose text could not be formed (a latitude off the map for
+    // GPX or GeoJSON); the track's other documents are committed after it.
+    // By default the failure ends the run where it stands, as the window has
+    // it; the command line tells it and goes on.
+    virtual void documentNotFormed(const Failure& failure) { throw failure; }
 };
 
 // One conversion run: asks for a track file, loads it, then logs the

@@ -200,7 +200,7 @@ struct TrackOrder {
 };
 
 // A track's documents, staged: one per format chosen, none for a declined track.
-using StagedDocuments = std::vector<std::unique_ptr<StagedDocument>>;
+using StagedDocuments = StagedChoice;
 
 // What a job made of its tracks' orders: the staged documents of each up to
 // the first that failed, and that failure.
@@ -269,7 +269,7 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
                 made.documents.emplace_back();
             } else if (plainKml(*order.choice)) {
                 StagedDocuments staged;
-                staged.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
+                staged.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
                                               *order.track, documentPlace(order.choice->name), documents, workers));
                 made.documents.push_back(std::move(staged));
             } else {
@@ -346,11 +346,18 @@ private:
         const std::size_t at = current - batch.first;
         announceTrack(host_, tracks_[current]);
         Made& made = batch.result();
+        // The documents that could not be formed are told once, before the
+        // others are committed: a track made again alone does not tell them again.
+        bool told = false;
         try {
             if (at >= made.documents.size()) std::rethrow_exception(made.failure);
-            for (const auto& document : made.documents[at]) document->commit();
+            StagedChoice& staged = made.documents[at];
+            for (const auto& failure : staged.unformed) host_.documentNotFormed(failure);
+            told = true;
+            staged.unformed.clear();
+            commitChosenDocuments(staged, &host_);
         } catch (...) {
-            makeAgainAlone(current, batch.orders[at]);
+            makeAgainAlone(current, batch.orders[at], told);
             return;
         }
         if (at + 1 == batch.orders.size()) {
@@ -362,7 +369,7 @@ private:
     // A track that failed is made again alone, as the plain run makes it,
     // once the tracks after it are let go: they may hold the room it needed.
     // The order is a copy: letting the batches go drops the one it came from.
-    void makeAgainAlone(std::size_t current, const TrackOrder order)
+    void makeAgainAlone(std::size_t current, const TrackOrder order, bool told)
     {
         letGo(handed_);
         pointsInFlight_ = 0;
@@ -372,7 +379,9 @@ private:
         convertTrack(image_, track, table, order.corrections, order.separator);
         if (!order.choice) return;
         const DocumentTrack only = trackOfDocument(*order.choice, track.number, table);
-        writeChosenDocuments(*order.choice, {&only, 1}, documents_);
+        auto staged = stageChosenDocuments(*order.choice, {&only, 1}, documents_);
+        if (told) staged.unformed.clear();
+        commitChosenDocuments(staged, &host_);
     }
 
     RunHost& host_;

@@ -21,24 +21,40 @@ std::string pointCountLine(std::size_t track, unsigned points)
     return std::to_string(track) + "号轨迹点数：" + std::to_string(points);
 }
 
-std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
-                                                                  std::span<const DocumentTrack> tracks,
-                                                                  DocumentWriter& documents)
+StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                                  DocumentWriter& documents)
 {
-    std::vector<std::unique_ptr<StagedDocument>> staged;
+    StagedChoice staged;
     const std::string name = pathText(choice.name);
     for (const auto format : choice.formats) {
         auto document = documents.stage(documentFileName(choice.name, format));
-        document->append(trackDocument(format, name, tracks, choice.style));
-        staged.push_back(std::move(document));
+        std::string text;
+        try {
+            text = trackDocument(format, name, tracks, choice.style);
+        } catch (const Failure& failure) {
+            staged.unformed.push_back(failure);
+            continue;
+        }
+        document->append(text);
+        staged.documents.push_back(std::move(document));
     }
     return staged;
 }
 
-void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents)
+void commitChosenDocuments(StagedChoice& staged, RunHost* host)
 {
-    for (const auto& document : stageChosenDocuments(choice, tracks, documents)) document->commit();
+    for (const auto& failure : staged.unformed) {
+        if (!host) throw failure;
+        host->documentNotFormed(failure);
+    }
+    for (const auto& document : staged.documents) document->commit();
+}
+
+void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                          DocumentWriter& documents, RunHost* host)
+{
+    auto staged = stageChosenDocuments(choice, tracks, documents);
+    commitChosenDocuments(staged, host);
 }
 
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table)
@@ -57,7 +73,7 @@ void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, D
     const auto choice = host.chooseDocumentName(track);
     if (!choice) return;
     const DocumentTrack only = trackOfDocument(*choice, track, table);
-    writeChosenDocuments(*choice, {&only, 1}, documents);
+    writeChosenDocuments(*choice, {&only, 1}, documents, &host);
 }
 
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "run/conversion_run.h"
 #include "coords/coordinate.h"
 #include "formats/document_format.h"
@@ -83,13 +84,21 @@ void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& ta
                   char separator);
 
 // The documents of a choice for `tracks`, one per format, staged and written
-// in the choice's order but not yet committed.
-std::vector<std::unique_ptr<StagedDocument>> stageChosenDocuments(const DocumentChoice& choice,
-                                                                  std::span<const DocumentTrack> tracks,
-                                                                  DocumentWriter& documents);
-// The same, each committed in turn.
+// in the choice's order but not yet committed; a document whose text cannot
+// be formed (a map format's latitude off the map, an archive too large) is
+// not staged, and its failure is kept in its place.
+struct StagedChoice {
+    std::vector<std::unique_ptr<StagedDocument>> documents;
+    std::vector<Failure> unformed;
+};
+StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
+                                  DocumentWriter& documents);
+// Tells `host` of each document that could not be formed (without a host, the
+// first ends the run), then commits the others in turn.
+void commitChosenDocuments(StagedChoice& staged, RunHost* host);
+// The same, staged and committed.
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents);
+                          DocumentWriter& documents, RunHost* host = nullptr);
 // The one track a track's own document holds: named as the document, with the table's points.
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
 // Whether the choice is one KML document in the document's own style, which
