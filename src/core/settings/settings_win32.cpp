@@ -9,7 +9,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "files/file_names.h"
+#include "files/win32_file_name.h"
 #include "settings/running_program.h"
 
 namespace kld2kml {
