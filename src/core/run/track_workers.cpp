@@ -2,29 +2,17 @@
 
 #include <algorithm>
 
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
+#include "run/ending_signals.h"
 
 namespace kld2kml {
 
 TrackWorkers::TrackWorkers(unsigned count)
 {
     if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
-#ifndef _WIN32
     // A thread starts with its creator's signal mask: the workers start with
-    // the ending signals blocked for good.
-    sigset_t held;
-    sigset_t previous;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous);
-#endif
+    // the ending signals held back for good.
+    const EndingSignalsHeld held;
     for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#endif
 }
 
 TrackWorkers::~TrackWorkers()
