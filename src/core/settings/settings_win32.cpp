@@ -1,6 +1,7 @@
 // Where the settings live on Windows.
 
 #include "settings/settings_system.h"
+#include "settings/settings_system_win32.h"
 
 #include <random>
 #include <string>
