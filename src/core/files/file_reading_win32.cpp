@@ -34,8 +34,8 @@ struct FileReading::Opened {
 // Opened for reading; other programs may read the file meanwhile but not write it.
 FileReading::FileReading(const std::filesystem::path& file) : opened_(std::make_unique<Opened>())
 {
-    opened_->handle = CreateFileW(win32FileName(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    opened_->handle = CreateFileW(win32FileName(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (opened_->handle == INVALID_HANDLE_VALUE) failWithLastError();
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(opened_->handle, &size) || size.QuadPart < 0) failWithLastError();

@@ -75,13 +75,13 @@ TEST_P(ReadFile, ReadsOnFromWhereTheLastReadEndedUpToTheEnd)
     EXPECT_EQ(reading.read(bytes), 0u) << "past the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadFile,
-    testing::Values(ReadCase{"a short name", "track.cld"},
-                    // Past the classic limit of 260 characters of a Windows path.
-                    ReadCase{"a path of 300 characters", std::string(150, 'a') + "/" + std::string(150, 'b') + ".cld"},
-                    ReadCase{"a name in UTF-8", "Stra\xc3\x9f" "e-\xe5\x9c\xb0\xe5\x9b\xbe.cld"}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ReadFile,
+                         testing::Values(ReadCase{"a short name", "track.cld"},
+                                         // Past the classic limit of 260 characters of a Windows path.
+                                         ReadCase{"a path of 300 characters",
+                                                  std::string(150, 'a') + "/" + std::string(150, 'b') + ".cld"},
+                                         ReadCase{"a name in UTF-8", "Stra\u00dfe-\u5730\u56fe.cld"}),
+                         caseName);
 
 TEST(FileReadingTest, AnEmptyFileHasNothingToRead)
 {
