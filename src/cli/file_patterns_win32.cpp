@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "files/file_names.h"
+#include "files/win32_file_name.h"
 #include "text/path_text.h"
 
 namespace kld2kml::cli {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "files/file_names.h"
+#include "files/win32_file_name.h"
 
 namespace kld2kml::cli {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "coords/correction_text.h"
+#include "coords/extended.h"
 
 namespace kld2kml::form::correction_field {
 

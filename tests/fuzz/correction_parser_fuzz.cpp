@@ -12,6 +12,7 @@
 #include <string>
 
 #include "coords/correction_text.h"
+#include "coords/extended.h"
 #include "failure.h"
 #include "fuzz_support.h"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "coords/correction_text.h"
+#include "coords/extended.h"
 
 namespace kld2kml {
 

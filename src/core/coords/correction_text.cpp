@@ -1,12 +1,12 @@
 #include "coords/correction_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
+#include "coords/correction_text_detail.h"
 #include "failure.h"
 
 namespace kld2kml {
@@ -27,9 +27,9 @@ std::string_view digitsAt(std::string_view text, std::size_t& i)
     return text.substr(start, i - start);
 }
 
-// The nearest extended value of a number in the plain form "-12.5e-3", by
-// strtold, which reads the decimal point of the C library's current locale.
-Extended nearestByStrtold(const std::string& number)
+}  // namespace
+
+Extended nearestByStrtold(std::string_view number)
 {
     const std::string_view point = std::localeconv()->decimal_point;
     std::string local;
@@ -37,8 +37,6 @@ Extended nearestByStrtold(const std::string& number)
     for (char c : number) c == '.' ? local.append(point) : local.append(1, c);
     return std::strtold(local.c_str(), nullptr);
 }
-
-}  // namespace
 
 std::optional<Extended> correctionTextValue(std::string_view text, char decimalSeparator)
 {
@@ -82,20 +80,7 @@ std::optional<Extended> correctionTextValue(std::string_view text, char decimalS
         if (negativeExponent) number += '-';
         number += exponent;
     }
-#ifdef _WIN32
-    // This C++ library's from_chars reads a long double as a double and widens
-    // it; the C library's strtold rounds to the nearest extended value.
-    return nearestByStrtold(number);
-#else
-    Extended value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    // Past the largest extended value (infinite) or below the smallest normal
-    // one (subnormal or zero), from_chars gives no value; strtold rounds to
-    // the nearest there too.
-    if (error == std::errc::result_out_of_range) return nearestByStrtold(number);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return value;
-#endif
+    return nearestExtended(number);
 }
 
 Extended parseCorrectionText(std::string_view text, char decimalSeparator)

@@ -2,18 +2,13 @@
 
 // The two correction texts, and the grammar and value of a correction text.
 
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace kld2kml {
+#include "coords/extended.h"
 
-// The arithmetic is done in x87 extended precision. A toolchain whose long
-// double is anything else would give other digits, so it must not build.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "kld2kml needs a long double with a 64-bit significand (x86 GCC, Clang or MinGW-w64)");
-using Extended = long double;
+namespace kld2kml {
 
 // The two correction texts as the user typed them: N,S (latitude) and W,E (longitude).
 struct Corrections {

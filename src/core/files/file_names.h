@@ -23,11 +23,4 @@ std::filesystem::path resolvedFolder(const std::filesystem::path& folder);
 // link share a key.
 std::string sameFileKey(const std::filesystem::path& path);
 
-#ifdef _WIN32
-// The name to hand the Win32 file calls: a path too long for the classic
-// limit of 260 characters is made absolute and given the "\\?\" form, which
-// Windows takes at any length.
-std::wstring win32FileName(const std::filesystem::path& path);
-#endif
-
 }  // namespace kld2kml

@@ -1,6 +1,13 @@
 #include "files/file_names.h"
 
+#include "text/path_text.h"
+
 namespace kld2kml {
+
+std::string fileNameKey(const std::filesystem::path& path)
+{
+    return pathText(path);
+}
 
 std::filesystem::path resolvedFolder(const std::filesystem::path& folder)
 {

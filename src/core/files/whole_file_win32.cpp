@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/file_names.h"
+#include "files/win32_file_name.h"
 #include "text/path_text.h"
 #include "files/whole_file.h"
 #include "files/whole_file_detail.h"

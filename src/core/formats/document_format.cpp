@@ -5,6 +5,7 @@
 #include "formats/gpx_document.h"
 #include "formats/kml_document.h"
 #include "formats/kmz_archive.h"
+#include "formats/local_time.h"
 #include "text/path_text.h"
 
 namespace kld2kml {

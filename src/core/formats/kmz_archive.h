@@ -6,20 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "formats/local_time.h"
+
 namespace kld2kml {
-
-// A time on the local clock, as a ZIP entry stands it.
-struct LocalTime {
-    int year;    // e.g. 2024
-    int month;   // 1 … 12
-    int day;     // 1 … 31
-    int hour;    // 0 … 23
-    int minute;  // 0 … 59
-    int second;  // 0 … 59 (a leap second counts as 59)
-};
-
-// The local clock's time now (local_time_*.cpp: each system's own call).
-LocalTime localTimeNow();
 
 // A time in the MS-DOS form a ZIP entry holds: the date (years from 1980,
 // month, day) and the time of day (hours, minutes, seconds halved). A time

@@ -1,4 +1,4 @@
-#include "formats/kmz_archive.h"
+#include "formats/local_time.h"
 
 #include <windows.h>
 

@@ -1,14 +1,10 @@
 #include "run/track_workers.h"
 
-#include "run/usable_cores.h"
-
 #include <algorithm>
 #include <new>
 
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
+#include "run/ending_signals.h"
+#include "run/usable_cores.h"
 
 namespace kld2kml {
 
@@ -26,15 +22,9 @@ TrackWorkers::TrackWorkers(unsigned count, const ThreadStart& start)
     } catch (const std::bad_alloc&) {
         return;
     }
-#ifndef _WIN32
     // A thread starts with its creator's signal mask: the workers start with
-    // the ending signals blocked for good.
-    sigset_t held;
-    sigset_t previous;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &previous);
-#endif
+    // the ending signals held back for good.
+    const EndingSignalsHeld held;
     for (unsigned i = 0; i < count; ++i) {
         try {
             threads_.push_back(start([this] { work(); }));
@@ -44,9 +34,6 @@ TrackWorkers::TrackWorkers(unsigned count, const ThreadStart& start)
             break;
         }
     }
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#endif
 }
 
 TrackWorkers::~TrackWorkers()

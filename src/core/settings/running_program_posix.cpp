@@ -1,4 +1,5 @@
 #include "settings/running_program.h"
+#include "settings/running_program_posix.h"
 
 namespace kld2kml {
 

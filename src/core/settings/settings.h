@@ -20,7 +20,8 @@ namespace kld2kml {
 struct SettingsPlaces {
     // The folder of the running program; nullopt when it cannot be found.
     std::optional<std::filesystem::path> programFolder;
-    // Whether the program in a folder is an installed copy (see settings_system.h).
+    // Whether the program in a folder is an installed copy (each system's rule:
+    // settings_system_posix.h, settings_system_win32.h).
     std::function<bool(const std::filesystem::path&)> installedIn;
     // Whether the program may create files in a folder.
     std::function<bool(const std::filesystem::path&)> canWriteIn;

@@ -1,6 +1,7 @@
 // Where the settings live on Linux and other POSIX systems.
 
 #include "settings/settings_system.h"
+#include "settings/settings_system_posix.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // Where the settings live on Windows.
 
 #include "settings/settings_system.h"
+#include "settings/settings_system_win32.h"
 
 #include <random>
 #include <string>
@@ -9,7 +10,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "files/file_names.h"
+#include "files/win32_file_name.h"
 #include "settings/running_program.h"
 
 namespace kld2kml {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "track/file_room.h"
+
 namespace kld2kml {
 
 // Layout of a KLD track file, little-endian throughout: a 68-byte header
@@ -41,12 +43,6 @@ inline constexpr std::uint64_t reachableEnd(std::int32_t trackCount)
     return kSlotOffset(static_cast<std::uint64_t>(trackCount)) + 4 + kTrackHeaderSize + kMostPoints * kPointSize;
 }
 }  // namespace track_file
-
-// Room for a file's bytes. A large room is taken in whole large pages where
-// the system gives them on request: the read then takes a few page faults in
-// place of one per 4 KiB, which on a large file costs more than the copy.
-void* fileRoom(std::size_t bytes);
-void freeFileRoom(void* room, std::size_t bytes) noexcept;
 
 // An allocator that leaves the bytes it makes room for as they come: a file's
 // bytes are read over them at once, and zeroing them first would cost a pass

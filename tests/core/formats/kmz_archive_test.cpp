@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/document_format.h"
+#include "formats/local_time.h"
 #include "failure.h"
 
 namespace kld2kml {

@@ -19,6 +19,13 @@
 #include "settings/settings_system.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+#include "settings/settings_system_win32.h"
+#else
+#include "settings/running_program_posix.h"
+#include "settings/settings_system_posix.h"
+#endif
+
 namespace kld2kml {
 namespace {
 
