@@ -1,7 +1,6 @@
 // The whole-file writer on POSIX systems.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,8 @@
 #include <utility>
 
 #include "files/whole_file.h"
+
+#include "files/ending_signals.h"
 #include "files/whole_file_detail.h"
 
 namespace kld2kml {
@@ -42,26 +43,6 @@ void refuseWriteProtected(const std::filesystem::path& target, const FileFailure
 {
     if (writeProtected(target)) failCreating(failures, std::make_error_code(std::errc::permission_denied));
 }
-
-// Holds back the signals that end a program by default (an interrupt from the
-// terminal, a request to terminate) while a temporary name is visible, so that
-// they cannot strand it; they arrive as soon as the window closes.
-class InterruptsHeld {
-public:
-    InterruptsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &previous_);
-    }
-    InterruptsHeld(const InterruptsHeld&) = delete;
-    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
 
 class Descriptor {
 public:
@@ -185,7 +166,9 @@ void replaceThroughTemporaryName(const std::filesystem::path& target, std::strin
                                  const FileFailures& failures, bool forced)
 {
     refuseWriteProtected(target, failures);
-    const InterruptsHeld held;
+    // The signals that end a program wait while a temporary name is visible,
+    // so that they cannot strand it; they arrive as soon as the window closes.
+    const EndingSignalsHeld held;
     std::filesystem::path name;
     const Descriptor file = newTemporaryFile(target, name, failures);
     TemporaryFile temporary(name);
@@ -239,7 +222,9 @@ void nameUnnamedFile(int file, const std::filesystem::path& target, const FileFa
         }
         // Only an existing target can be write-protected.
         refuseWriteProtected(target, failures);
-        const InterruptsHeld held;
+        // The signals that end a program wait while a temporary name is visible,
+    // so that they cannot strand it; they arrive as soon as the window closes.
+    const EndingSignalsHeld held;
         holdLock(file);
         for (;;) {
             const auto name = whole_file::temporaryBeside(target);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "run/ending_signals.h"
+#include "files/ending_signals.h"
 #include "run/usable_cores.h"
 
 namespace kld2kml {

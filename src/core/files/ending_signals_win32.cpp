@@ -1,7 +1,7 @@
 // Holding back the ending signals on Windows: there are none to hold back (a
 // console's interrupts come on a thread of their own).
 
-#include "run/ending_signals.h"
+#include "files/ending_signals.h"
 
 namespace kld2kml {
 

@@ -1,6 +1,6 @@
 // Holding back the ending signals on POSIX systems: the thread's signal mask.
 
-#include "run/ending_signals.h"
+#include "files/ending_signals.h"
 
 #include <pthread.h>
 #include <signal.h>

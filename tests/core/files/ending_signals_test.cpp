@@ -1,4 +1,4 @@
-#include "run/ending_signals.h"
+#include "files/ending_signals.h"
 
 #include <gtest/gtest.h>
 
