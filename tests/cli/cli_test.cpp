@@ -75,7 +75,7 @@ protected:
     // Runs the program in the test's folder with the given words.
     Result run(const std::vector<std::string>& words, const test::Environment& environment = {})
     {
-        return test::runProgram(program, words, folder.path(), environment);
+        return test::runProgram(program, words, folder.path(), {.environment = environment});
     }
 
     void twoTrackExample(const std::string& name) { test::twoTrackFile().writeTo(folder / name); }
@@ -569,7 +569,7 @@ class StandardOutput : public CommandLine, public testing::WithParamInterface<Ou
 protected:
     Result runWith(const std::vector<std::string>& words)
     {
-        return test::runProgram(program, words, folder.path(), {}, GetParam());
+        return test::runProgram(program, words, folder.path(), {.output = GetParam()});
     }
 };
 
