@@ -86,19 +86,15 @@ void limit(int resource, rlim_t bytes)
     if (::setrlimit(resource, &limit) != 0) _exit(kCannotIsolate);
 }
 
+// The names in a folder, sorted.
 std::vector<std::string> names(const fs::path& folder)
 {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
+    return TemporaryFolder::namesIn(folder);
 }
 
 std::size_t pointLineCount(const std::string& document)
 {
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = document.find(",0 \r\n", at)) != std::string::npos; at += 5) ++count;
-    return count;
+    return test::occurrences(document, ",0 \r\n");
 }
 
 // A track file whose tracks each hold `points` points (counts above 1000 read on across slots).
