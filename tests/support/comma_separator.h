@@ -1,6 +1,6 @@
 #pragma once
 
-// A comma as the decimal separator for one test: the user's regional setting on Windows, a locale of the test's own elsewhere.
+// A comma as the decimal separator for one test: the user's setting on Windows, a locale of its own elsewhere.
 
 #include <filesystem>
 #include <string>

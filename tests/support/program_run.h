@@ -1,11 +1,13 @@
 #pragma once
 
-// Runs a program of this build as a user would, without a shell: its words as
-// UTF-8, in a working folder, with extra environment variables, its standard
-// error caught whole, and its standard output caught whole or, to see how it
-// fares, somewhere that takes no text. On POSIX systems a set-up step can run
-// in the child before the program starts (limits, namespaces), and any code
-// can run in a child of its own with its output caught the same way.
+// A program of this build run as a user runs it, or any code run in a child process, its output caught.
+
+// Without a shell: the program's words as UTF-8, in a working folder, with
+// extra environment variables, its standard error caught whole, and its
+// standard output caught whole or, to see how it fares, somewhere that takes
+// no text. On POSIX systems a set-up step can run in the child before the
+// program starts (limits, namespaces), and any code can run in a child of its
+// own with its output caught the same way.
 
 #include <cstdio>
 #include <filesystem>
