@@ -12,6 +12,7 @@
 #include <windows.h>
 #endif
 
+#include "comma_separator.h"
 #include "program_run.h"
 #include "test_support.h"
 #include "track/track_file.h"
@@ -75,7 +76,7 @@ protected:
     // Runs the program in the test's folder with the given words.
     Result run(const std::vector<std::string>& words, const test::Environment& environment = {})
     {
-        return test::runProgram(program, words, folder.path(), environment);
+        return test::runProgram(program, words, folder.path(), {.environment = environment});
     }
 
     void twoTrackExample(const std::string& name) { test::twoTrackFile().writeTo(folder / name); }
@@ -348,12 +349,9 @@ TEST_F(CommandLine, TakesItsDefaultCorrectionsFromTheConfigBesideItAndNeverWrite
 // Locales are POSIX's: Windows takes the separator from the user's settings.
 TEST_F(CommandLine, ParsesCorrectionsWithTheLocalesSeparatorButWritesPoints)
 {
-    // A comma locale of our own, so the test does not hang on what the machine has.
-    const auto locales = folder / "locales";
-    fs::create_directory(locales);
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + text(locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
-    if (std::system(build.c_str()) != 0) GTEST_SKIP() << "no locale definitions to build a comma locale from";
-    const test::Environment environment{{"LOCPATH", text(locales)}, {"LC_ALL", "de_DE.UTF-8"}};
+    const test::CommaDecimalSeparator comma(folder.path());
+    if (!comma.problem().empty()) GTEST_SKIP() << comma.problem();
+    const test::Environment& environment = comma.environment();
     TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "a.cld");
 
     EXPECT_EQ(run({"-q", "--ns", "-0,01", "--we", "-0,01", "a.cld"}, environment).status, 0);
@@ -539,13 +537,8 @@ TEST_F(CommandLine, ExpandsTheWildcardsThatWindowsShellsPassOn)
 
 TEST_F(CommandLine, TakesTheDecimalSeparatorFromTheUsersRegionalSettingsAsTheWindowDoes)
 {
-    wchar_t before[8]{};
-    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, before, 8), 0);
-    struct Restore {
-        const wchar_t* separator;
-        ~Restore() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator); }
-    } restore{before};
-    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
+    const test::CommaDecimalSeparator comma;
+    ASSERT_EQ(comma.problem(), "");
     TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "a.cld");
     for (const auto& correction : {"-0,01", "-0.01"}) {
         const auto result = run({"-q", "--ns", correction, "--we", correction, "a.cld"});
@@ -569,7 +562,7 @@ class StandardOutput : public CommandLine, public testing::WithParamInterface<Ou
 protected:
     Result runWith(const std::vector<std::string>& words)
     {
-        return test::runProgram(program, words, folder.path(), {}, GetParam());
+        return test::runProgram(program, words, folder.path(), {.output = GetParam()});
     }
 };
 

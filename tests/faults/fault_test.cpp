@@ -3,8 +3,6 @@
 // command line interrupted mid-run. Each fault is made real in a child process
 // (resource limits, a private read-only mount), so it holds for root too.
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -19,6 +17,8 @@
 #include <thread>
 
 #include "failure.h"
+#include "private_mounts.h"
+#include "program_run.h"
 #include "settings/settings.h"
 #include "test_support.h"
 #include "files/whole_file.h"
@@ -28,61 +28,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
+using test::kAddressSanitizer;
+using test::kCannotIsolate;
 using test::kFirstPoint;
 using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-constexpr int kCannotIsolate = 77;
 constexpr std::string_view kDocumentEnd = "</Folder> </Document></kml>\r\n";
 
-struct Outcome {
-    bool exited;
-    int code;  // the exit status, or the signal that ended the child
-    std::string out;
-    std::string err;
-};
-
-// Runs body in a child process whose stdout and stderr are kept in files of
-// the folder; body ends the child itself or returns to exit 0.
-Outcome inChild(const TemporaryFolder& folder, const std::function<void()>& body)
+// The command line converter run with `words`, `setUp` done in its process first.
+test::ProgramOutcome commandLine(const TemporaryFolder& folder, const std::vector<std::string>& words,
+                                 std::function<void()> setUp = {})
 {
-    const auto out = folder / ".child-out";
-    const auto err = folder / ".child-err";
-    std::cout.flush();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int outFile = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(outFile, 1);
-        ::dup2(errFile, 2);
-        body();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome{WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), contentsOf(out),
-                    contentsOf(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
+    return test::runProgram(KLD2KML_CLI, words, folder.path(), {.setUp = std::move(setUp)});
 }
 
-// Replaces the child with the command line converter.
+// Replaces this child process with the command line converter.
 [[noreturn]] void execCommandLine(const std::vector<std::string>& words)
 {
     std::vector<char*> argv{const_cast<char*>(KLD2KML_CLI)};
@@ -92,28 +55,10 @@ Outcome inChild(const TemporaryFolder& folder, const std::function<void()>& body
     _exit(127);
 }
 
-bool writeText(const char* file, const std::string& text)
-{
-    const int descriptor = ::open(file, O_WRONLY);
-    if (descriptor < 0) return false;
-    const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(descriptor);
-    return written;
-}
-
-// Gives this process and its children mounts of their own: a private mount
-// namespace (an unprivileged user namespace when this is not root). Ends the
-// child with kCannotIsolate when the system allows neither kind of namespace.
+// Mounts of the child's own, where it is root.
 void privateMounts()
 {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const auto uid = std::to_string(::getuid());
-        const auto gid = std::to_string(::getgid());
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
-            !writeText("/proc/self/uid_map", "0 " + uid + " 1") || !writeText("/proc/self/gid_map", "0 " + gid + " 1"))
-            _exit(kCannotIsolate);
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kCannotIsolate);
+    test::privateMounts(test::NamespaceUser::Root);
 }
 
 // Makes folder read-only for this process and its children alone: a
@@ -141,19 +86,15 @@ void limit(int resource, rlim_t bytes)
     if (::setrlimit(resource, &limit) != 0) _exit(kCannotIsolate);
 }
 
+// The names in a folder, sorted.
 std::vector<std::string> names(const fs::path& folder)
 {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
+    return TemporaryFolder::namesIn(folder);
 }
 
 std::size_t pointLineCount(const std::string& document)
 {
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = document.find(",0 \r\n", at)) != std::string::npos; at += 5) ++count;
-    return count;
+    return test::occurrences(document, ",0 \r\n");
 }
 
 // A track file whose tracks each hold `points` points (counts above 1000 read on across slots).
@@ -179,15 +120,14 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
     TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const std::string earlier = "an earlier document of that name\r\n";
     test::writeFile(out / "walk-2.kml", earlier);
-    const auto outcome = inChild(folder, [&] {
+    const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, [] {
         // Writing past the limit then fails with EFBIG instead of ending the process.
         ::signal(SIGXFSZ, SIG_IGN);
         limit(RLIMIT_FSIZE, 16 * 1024);
-        execCommandLine({"-q", "-o", out.string(), input.string()});
     });
-    ASSERT_NE(outcome.code, kCannotIsolate);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.code, 1);
+    ASSERT_NE(outcome.status, kCannotIsolate);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error: " + (out / "walk-2.kml").string() +
                                ": " + reasonOf(std::make_error_code(std::errc::file_too_large)) + "\n");
     EXPECT_THAT(names(out), ElementsAre("walk-1.kml", "walk-2.kml"));
@@ -199,12 +139,10 @@ TEST_F(Faults, AFullFileSystemFailsWithAStreamWriteErrorNamingTheDocumentAndWhy)
 {
     // Track 1 fits into the 16 KiB file system; track 2 does not.
     TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
-    const auto outcome = inChild(folder, [&] {
-        mountSmallFileSystem(out, "16k");
-        execCommandLine({"-q", "-o", out.string(), input.string()});
-    });
-    if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
-    EXPECT_EQ(outcome.code, 1);
+    const auto outcome =
+        commandLine(folder, {"-q", "-o", out.string(), input.string()}, [&] { mountSmallFileSystem(out, "16k"); });
+    if (outcome.status == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error: " + (out / "walk-2.kml").string() +
                                ": " + reasonOf(std::make_error_code(std::errc::no_space_on_device)) + "\n");
 }
@@ -228,12 +166,9 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         fs::remove_all(out);
         fs::create_directory(out);
         if (!c.left.empty()) fs::create_directory(out / "walk-1.kml");
-        const auto outcome = inChild(folder, [&] {
-            c.refuse();
-            execCommandLine({"-o", out.string(), input.string()});
-        });
-        if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
-        EXPECT_EQ(outcome.code, 1);
+        const auto outcome = commandLine(folder, {"-o", out.string(), input.string()}, c.refuse);
+        if (outcome.status == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
         EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Cannot create file " +
                                    (out / "walk-1.kml").string() + ": " + reasonOf(std::make_error_code(c.reason)) +
@@ -247,7 +182,7 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
     const auto settings = out / "config.ini";
     const std::string saved = "; my corrections\r\n[CONFIG]\r\nN,S=0.5\r\n";
     test::writeFile(settings, saved);
-    const auto outcome = inChild(folder, [&] {
+    const auto outcome = test::runInChild(folder.path(), [&] {
         makeReadOnly(out);
         try {
             const Corrections loaded = readSettings(settings);
@@ -257,7 +192,7 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
             std::printf("%s\n", failure.what());
         }
     });
-    if (outcome.code == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
+    if (outcome.status == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
     EXPECT_EQ(outcome.out, "Unable to write to " + settings.string() + ": " +
                                reasonOf(std::make_error_code(std::errc::read_only_file_system)) + "\n");
     EXPECT_EQ(contentsOf(settings), saved);
@@ -266,8 +201,8 @@ TEST_F(Faults, AReadOnlySettingsFolderFailsWithUnableToWriteAndKeepsTheFile)
 
 TEST_F(Faults, AFolderGivenAsTheTrackFileFailsWithCannotOpenFile)
 {
-    const auto outcome = inChild(folder, [&] { execCommandLine({"-o", out.string(), out.string() + "/"}); });
-    EXPECT_EQ(outcome.code, 1);
+    const auto outcome = commandLine(folder, {"-o", out.string(), out.string() + "/"});
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + out.string() + "/: Cannot open file " + out.string() +
                                "/: " + reasonOf(std::make_error_code(std::errc::is_a_directory)) + "\n");
@@ -282,12 +217,10 @@ TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
         TrackFileBuilder(0x7FFFFFFF).writeTo(input);
         fs::resize_file(input, 1ull << 30);
     }
-    const auto outcome = inChild(folder, [&] {
-        limit(RLIMIT_AS, 256ull << 20);
-        execCommandLine({"-o", out.string(), input.string()});
-    });
-    ASSERT_NE(outcome.code, kCannotIsolate);
-    EXPECT_EQ(outcome.code, 1);
+    const auto outcome =
+        commandLine(folder, {"-o", out.string(), input.string()}, [] { limit(RLIMIT_AS, 256ull << 20); });
+    ASSERT_NE(outcome.status, kCannotIsolate);
+    EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Out of memory while expanding memory stream\n");
     EXPECT_TRUE(names(out).empty());
@@ -349,8 +282,8 @@ TEST_F(Faults, ATemporaryFileThatAKilledWriterLeftIsRemovedByTheNextRunAndNotBef
     ASSERT_TRUE(fs::exists(out / named));
     // The next run into the folder removes what the killed writer left.
     TrackFileBuilder(1).slot({kFirstPoint}).writeTo(input);
-    const auto outcome = inChild(folder, [&] { execCommandLine({"-q", "-o", out.string(), input.string()}); });
-    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_THAT(names(out), ElementsAre("walk-1.kml"));
     EXPECT_TRUE(contentsOf(out / "walk-1.kml").ends_with(kDocumentEnd));
 }

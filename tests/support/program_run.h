@@ -1,11 +1,18 @@
 #pragma once
 
-// Runs a program of this build as a user would, without a shell: its words as
-// UTF-8, in a working folder, with extra environment variables, its standard
-// error caught whole, and its standard output caught whole or, to see how it
-// fares, somewhere that takes no text.
+// A program of this build run as a user runs it, or any code run in a child process, its output caught.
 
+// Without a shell: the program's words as UTF-8, in a working folder, with
+// extra environment variables, its standard error caught whole, and its
+// standard output caught whole or, to see how it fares, somewhere that takes
+// no text. On POSIX systems a set-up step can run in the child before the
+// program starts (limits, namespaces), and any code can run in a child of its
+// own with its output caught the same way.
+
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +31,7 @@ namespace kld2kml::test {
 
 struct ProgramOutcome {
     int status;  // the exit status; -1 when the program did not end by itself
+    int signal;  // the signal that ended it; 0 when it ended by itself (always on Windows)
     std::string out;
     std::string err;
 };
@@ -34,6 +42,18 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // takes no text: a full disk where the system has one (on Windows a handle
 // open for reading only), or a closed stream. Only caught output is in the outcome.
 enum class Output { Caught, Unwritable, Closed };
+
+// How a program is started, besides its words and working folder.
+struct RunOptions {
+    Environment environment{};  // set over this program's own
+    Output output = Output::Caught;
+#ifndef _WIN32
+    // Run in the child just before it becomes the program, its output and
+    // environment already in place: to set limits, enter namespaces, unset
+    // variables. It may end the child itself (_exit) to say it could not.
+    std::function<void()> setUp{};
+#endif
+};
 
 #ifdef _WIN32
 // One word of a Windows command line, quoted so that the C runtime's (and
@@ -57,9 +77,10 @@ inline std::wstring commandLineWord(const std::wstring& word)
 }
 
 inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
-                                 const std::filesystem::path& folder, const Environment& environment = {},
-                                 Output output = Output::Caught)
+                                 const std::filesystem::path& folder, const RunOptions& options = {})
 {
+    const Environment& environment = options.environment;
+    const Output output = options.output;
     std::wstring commandLine = commandLineWord(program.native());
     for (const auto& word : words) commandLine += L" " + commandLineWord(utf8Path(word).native());
 
@@ -115,46 +136,67 @@ inline ProgramOutcome runProgram(const std::filesystem::path& program, const std
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
-    ProgramOutcome outcome{status, output == Output::Caught ? contentsOf(outFile) : "", contentsOf(errFile)};
+    ProgramOutcome outcome{status, 0, output == Output::Caught ? contentsOf(outFile) : "", contentsOf(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return outcome;
 }
 #else
-inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
-                                 const std::filesystem::path& folder, const Environment& environment = {},
+// Runs `body` in a child process of this one, its standard error, and its
+// standard output as `output` says, in files of `folder` until it ends. The
+// body ends the child itself (an exec, _exit) or returns to end it with 0.
+inline ProgramOutcome runInChild(const std::filesystem::path& folder, const std::function<void()>& body,
                                  Output output = Output::Caught)
 {
     const auto outFile = folder / ".stdout";
     const auto errFile = folder / ".stderr";
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), words.begin(), words.end());
-    std::vector<char*> pointers;
-    for (auto& word : argv) pointers.push_back(word.data());
-    pointers.push_back(nullptr);
+    // What this program has yet to write must not be written by the child too.
+    std::cout.flush();
+    std::fflush(nullptr);
     const pid_t child = ::fork();
+    if (child < 0) return {-1, 0, "", "no child process could be started"};
     if (child == 0) {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int out = output == Output::Caught       ? ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                         : output == Output::Unwritable ? ::open("/dev/full", O_WRONLY)
                                                        : -1;
-        if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        if (err < 0 || ::dup2(err, 2) < 0) ::_exit(127);
         // Closed only once every file is open, so that none of them takes its place.
         if (output == Output::Closed)
             ::close(1);
         else if (out < 0 || ::dup2(out, 1) < 0)
             ::_exit(127);
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execv(pointers[0], pointers.data());
-        ::_exit(127);
+        body();
+        std::fflush(nullptr);
+        ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ProgramOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+    ProgramOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
                            output == Output::Caught ? contentsOf(outFile) : "", contentsOf(errFile)};
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return outcome;
+}
+
+inline ProgramOutcome runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
+                                 const std::filesystem::path& folder, const RunOptions& options = {})
+{
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> pointers;
+    for (auto& word : argv) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return runInChild(
+        folder,
+        [&] {
+            if (::chdir(folder.c_str()) != 0) ::_exit(127);
+            for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+            if (options.setUp) options.setUp();
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        },
+        options.output);
 }
 #endif
 

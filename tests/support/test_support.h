@@ -3,6 +3,7 @@
 // What the test programs share: UTF-8 paths, the system's error words, files read and written whole.
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,22 @@ inline std::string systemWords([[maybe_unused]] std::errc posix, [[maybe_unused]
     return reasonOf(std::make_error_code(posix));
 #endif
 }
+
+// The ending of a program's file name on this system.
+#ifdef _WIN32
+inline constexpr const char* kExecutableSuffix = ".exe";
+#else
+inline constexpr const char* kExecutableSuffix = "";
+#endif
+
+// A parameterised test's name made of its case's description (`what`), every
+// character that is no letter or digit an underscore.
+inline constexpr auto caseName = [](const auto& info) {
+    std::string name = info.param.what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+};
 
 // A fresh folder for one test, removed with everything in it afterwards.
 class TemporaryFolder {

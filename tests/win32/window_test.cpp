@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_separator.h"
 #include "main.h"
 #include "test_support.h"
 #include "text.h"
@@ -561,13 +562,8 @@ INSTANTIATE_TEST_SUITE_P(Window, Leave,
 
 TEST_F(WindowTest, ChangedSettingsBringTheLocalesDecimalSeparator)
 {
-    wchar_t before[8]{};
-    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, before, 8), 0);
-    struct Restore {
-        const wchar_t* separator;
-        ~Restore() { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator); }
-    } restore{before};
-    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, L","));
+    const kld2kml::test::CommaDecimalSeparator comma;
+    ASSERT_EQ(comma.problem(), "");
     create();
     SendMessageW(form->handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
     enter(IDC_S1, L"");

@@ -21,7 +21,9 @@
 
 #include "failure.h"
 #include "files/document_writer.h"
+#include "failure_of.h"
 #include "test_support.h"
+#include "windows_error_codes.h"
 
 namespace kld2kml {
 namespace {
@@ -44,7 +46,7 @@ StagedFile staged(const fs::path& target)
 // The system's words for being refused, as the writer's failures carry them.
 std::string deniedWords()
 {
-    return test::systemWords(std::errc::permission_denied, 5);
+    return test::systemWords(std::errc::permission_denied, test::kAccessDenied);
 }
 
 TEST(ReplaceFileWhole, ANameAsLongAsTheSystemAllowsIsWrittenAndReplaced)
@@ -68,13 +70,9 @@ TEST(ReplaceFileWhole, AReadOnlyTargetIsRefusedAndLeftAsItWas)
     replace(target, "earlier");
     // No write permission for anyone (mode 444; on Windows the read-only attribute).
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    try {
-        replace(target, "later");
-        FAIL();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Cannot create file " + pathText(target));
-        EXPECT_EQ(failure.reason(), deniedWords());
-    }
+    const Failure failure = test::failureOf([&] { replace(target, "later"); });
+    EXPECT_EQ(failure.message(), "Cannot create file " + pathText(target));
+    EXPECT_EQ(failure.reason(), deniedWords());
     EXPECT_EQ(contentsOf(target), "earlier");
     EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
@@ -477,13 +475,9 @@ TEST(ReplaceFileWhole, ATargetHeldThroughoutFailsAsAFileThatCannotBeCreated)
     replace(target, "earlier");
     HeldOpen viewer(target);
     ASSERT_TRUE(viewer.held());
-    try {
-        replace(target, "later");
-        FAIL();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Cannot create file " + pathText(target));
-        EXPECT_FALSE(failure.reason().empty());
-    }
+    const Failure failure = test::failureOf([&] { replace(target, "later"); });
+    EXPECT_EQ(failure.message(), "Cannot create file " + pathText(target));
+    EXPECT_FALSE(failure.reason().empty());
     viewer.release();
     EXPECT_EQ(contentsOf(target), "earlier");
     EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));

@@ -1,35 +1,28 @@
 #include "formats/kml_document.h"
 
-#include "text/xml_text.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "coords/coordinate.h"
+#include <string>
+#include <vector>
+
 #include "coords/coordinate_text.h"
-#include "failure.h"
-#include "run/run_steps.h"
+#include "document_fixtures.h"
+#include "formats/document_format.h"
+#include "formats/line_style.h"
 #include "test_support.h"
+#include "text/xml_text.h"
 
 namespace kld2kml {
 namespace {
 
 using test::contentsOf;
-using test::TemporaryFolder;
-using testing::ElementsAre;
+using test::exampleTable;
+using test::readBack;
+using test::TwoTracks;
+using Point = PointTable::Point;
 
 const std::filesystem::path kData = KLD2KML_TEST_DATA;
-
-// The two points of the two-track example, with the default corrections.
-PointTable exampleTable()
-{
-    CoordinateConverter converter;
-    const Corrections defaults{"-0.01", "-0.01"};
-    PointTable table;
-    for (const auto& [lon, lat] : {std::pair{419000000, 143600000}, std::pair{0, 0}})
-        table.append({converter.degrees(lon, "E", defaults, '.'), converter.degrees(lat, "N", defaults, '.')});
-    return table;
-}
 
 TEST(KmlDocument, MatchesTheGoldenDocuments)
 {
@@ -45,82 +38,138 @@ TEST(KmlDocument, HasNoPointLinesWhenTheLastRowIsBelowTheFirst)
     EXPECT_EQ(document.find(",0 "), std::string::npos);
 }
 
-// Writes the table's track to disk as a run writes a track's document at the chosen name.
-void writeOnDisk(const std::filesystem::path& chosen, const PointTable& table)
+// The points of a golden document, read back from its point lines: the 15
+// digits a coordinate is written with read back as the same float.
+std::vector<Point> goldenPoints(const std::filesystem::path& document)
 {
-    DiskDocuments disk;
-    const DocumentChoice choice(chosen);
-    const DocumentTrack only = trackOfDocument(choice, 1, table);
-    writeChosenDocuments(choice, {&only, 1}, disk);
-}
-
-TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"/out/day1", "/out/day1.kml"},     {"/out/day1.kml", "/out/day1.kml"},
-        {"/out/DAY1.KmL", "/out/DAY1.KmL"}, {"/out/day1.kml.txt", "/out/day1.kml.txt.kml"},
-        {"/out/kml", "/out/kml.kml"},       {"/out/.kml", "/out/.kml"},
-    };
-    for (const auto& [chosen, file] : cases) EXPECT_EQ(documentFileName(chosen, DocumentFormat::kml), std::filesystem::path(file)) << chosen;
-}
-
-TEST(DocumentNameLine, IsTheChosenNameWithMarkupCharactersEscaped)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"/out/day1", "/out/day1"},
-        {"C:\\out\\day1", "C:\\out\\day1"},
-        {"/out/a&b <walk> 北京", "/out/a&amp;b &lt;walk&gt; 北京"},
-        // Bytes that are no UTF-8, and characters XML does not allow, stand as U+FFFD.
-        {"/out/caf\xE9.cld", "/out/caf\uFFFD.cld"},                  // Latin-1
-        {"/out/\xB1\xB1\xBE\xA9", "/out/\uFFFD\uFFFD\uFFFD\uFFFD"},  // GB18030
-        {"/out/a\x01"
-         "b\x1F"
-         "c\td",
-         "/out/a\uFFFD"
-         "b\uFFFD"
-         "c\td"},
-        {"/out/\xEF\xBF\xBE \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",
-         "/out/\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"/out/\xE5\x8C", "/out/\uFFFD\uFFFD"},  // a character cut short
-    };
-    for (const auto& [chosen, line] : cases) EXPECT_EQ(documentNameLine(chosen), line);
-}
-
-TEST(TrackDocumentOnDisk, WritesTheNameLineAsChosenEscapedAndUtf8)
-{
-    TemporaryFolder folder;
-    const auto chosen = folder / test::utf8Path("a&b [walk] 北京");
-    writeOnDisk(chosen, exampleTable());
-    EXPECT_THAT(folder.names(), ElementsAre("a&b [walk] 北京.kml"));
-    const std::string document = contentsOf(folder / test::utf8Path("a&b [walk] 北京.kml"));
-    const std::string nameLine = "\r\n" + pathText(folder / test::utf8Path("a&amp;b [walk] 北京")) + "\r\n</name>";
-    EXPECT_NE(document.find(nameLine), std::string::npos);
-}
-
-TEST(TrackDocumentOnDisk, ReplacesAnEarlierDocumentAndLeavesNothingElse)
-{
-    TemporaryFolder folder;
-    test::writeFile(folder / "day1.kml", "earlier");
-    writeOnDisk(folder / "day1.kml", exampleTable());
-    EXPECT_THAT(folder.names(), ElementsAre("day1.kml"));
-    EXPECT_EQ(contentsOf(folder / "day1.kml"), kmlDocument(pathText(folder / "day1.kml"), exampleTable(), 1, 2));
-}
-
-TEST(TrackDocumentOnDisk, AFileThatCannotBeCreatedFailsNamingIt)
-{
-    TemporaryFolder folder;
-    // A folder stands where the document must go, and a missing folder holds it.
-    std::filesystem::create_directory(folder / "taken.kml");
-    for (const auto& chosen : {folder / "taken", folder / "no such folder" / "day1"}) {
-        try {
-            writeOnDisk(chosen, exampleTable());
-            FAIL() << chosen;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.message(), "Cannot create file " + pathText(chosen) + ".kml");
-        }
+    std::vector<Point> points;
+    for (const auto& line : test::pointLines(document)) {
+        const auto comma = line.find(',');
+        points.push_back({readBack(line.substr(0, comma)), readBack(line.substr(comma + 1, line.size() - comma - 4))});
     }
-    EXPECT_THAT(folder.names(), ElementsAre("taken.kml"));
-    EXPECT_TRUE(std::filesystem::is_empty(folder / "taken.kml"));
+    return points;
+}
+
+// A golden document's name line: its seventh line.
+std::string goldenName(const std::string& document)
+{
+    std::size_t start = 0;
+    for (int line = 1; line < 7; ++line) start = document.find("\r\n", start) + 2;
+    return document.substr(start, document.find("\r\n", start) - start);
+}
+
+TEST(KmlTrackDocument, OfOneTrackWithTheDefaultStyleIsTheGoldenDocument)
+{
+    for (const char* golden : {"two-point.kml", "one-point.kml", "sample-1.kml", "sample-2.kml", "sample-3.kml"}) {
+        const std::string expected = contentsOf(kData / golden);
+        const auto points = goldenPoints(kData / golden);
+        ASSERT_FALSE(points.empty()) << golden;
+        const std::vector<DocumentTrack> tracks{{1, "Path", points, std::nullopt}};
+        EXPECT_EQ(trackDocument(DocumentFormat::kml, goldenName(expected), tracks, {}), expected) << golden;
+    }
+}
+
+TEST(KmlTrackDocument, EscapesTheNameAsTheNameLineDoes)
+{
+    const std::vector<Point> points{{1.0f, 2.0f}};
+    const std::vector<DocumentTrack> tracks{{1, "t", points, std::nullopt}};
+    const std::string name = "/out/a&b <walk> caf\xE9";
+    PointTable table;
+    table.append(points[0]);
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, name, tracks, {}), kmlDocument(documentNameLine(name), table, 1, 1));
+}
+
+// The plain document of one track with `color` and `width` in its style.
+std::string styledDocument(const std::string& name, const std::vector<Point>& points, const std::string& color,
+                           const std::string& width)
+{
+    PointTable table;
+    for (const auto& point : points) table.append(point);
+    std::string document = kmlDocument(documentNameLine(name), table, 1, points.size());
+    document.replace(document.find("<color>64eeee17</color>"), 23, "<color>" + color + "</color>");
+    document.replace(document.find("<width>6</width>"), 16, "<width>" + width + "</width>");
+    return document;
+}
+
+TEST(KmlTrackDocument, OfOneTrackTakesTheStylesColourAndWidthOrTheTracksOwnColour)
+{
+    const std::vector<Point> points{{116.39129f, 39.9f}, {116.4f, 39.91f}};
+    const LineStyle style{"ffff0000", "2.5"};
+    const std::vector<DocumentTrack> plain{{1, "t", points, std::nullopt}};
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", plain, style),
+              styledDocument("/out/a", points, "ffff0000", "2.5"));
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", plain, {std::nullopt, "3"}),
+              styledDocument("/out/a", points, "64eeee17", "3"));
+    const std::vector<DocumentTrack> own{{1, "t", points, "ff00ff00"}};
+    EXPECT_EQ(trackDocument(DocumentFormat::kml, "/out/a", own, style),
+              styledDocument("/out/a", points, "ff00ff00", "2.5"));
+}
+
+// A point line as the KML document writes it.
+std::string pointLine(Point point)
+{
+    return formatCoordinate(point.longitude) + "," + formatCoordinate(point.latitude) + ",0 \r\n";
+}
+
+TEST(KmlTrackDocument, OfSeveralTracksHoldsAFolderForEach)
+{
+    TwoTracks fixture;
+    fixture.tracks[1].color = "ff0000ff";
+    const std::string document = trackDocument(DocumentFormat::kml, "/out/day 1", fixture.tracks, {std::nullopt, "4"});
+    const std::string head = contentsOf(kData / "two-point.kml").substr(0, document.find("/out/day 1"));
+    EXPECT_EQ(document, head +
+                            "/out/day 1\r\n"
+                            "</name>\r\n"
+                            "\t<Style id=\"lineStyle\">\r\n"
+                            "\t\t<LineStyle>\r\n"
+                            "\t\t\t<color>64eeee17</color>\r\n"
+                            "\t\t\t<width>4</width>\r\n"
+                            "\t\t</LineStyle>\r\n"
+                            "\t</Style>\r\n"
+                            "\t<Style id=\"lineStyle-3\">\r\n"
+                            "\t\t<LineStyle>\r\n"
+                            "\t\t\t<color>ff0000ff</color>\r\n"
+                            "\t\t\t<width>4</width>\r\n"
+                            "\t\t</LineStyle>\r\n"
+                            "\t</Style>\r\n"
+                            "\t<Folder>\r\n"
+                            "\t\t<name>Tracks</name>\r\n"
+                            "\t\t<open>1</open>\r\n"
+                            "\t\t<Folder>\r\n"
+                            "\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
+                            "\t\t\t<Placemark>\r\n"
+                            "\t\t\t\t<name>Day \"1\" &amp; &lt;walk&gt;</name>\r\n"
+                            "\t\t\t\t<styleUrl>#lineStyle</styleUrl>\r\n"
+                            "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
+                            pointLine(fixture.first[0]) + pointLine(fixture.first[1]) +
+                            " </coordinates></LineString>\r\n"
+                            "\t\t\t</Placemark>\r\n"
+                            "\t\t</Folder>\r\n"
+                            "\t\t<Folder>\r\n"
+                            "\t\t\t<name>北京\uFFFD</name>\r\n"
+                            "\t\t\t<Placemark>\r\n"
+                            "\t\t\t\t<name>北京\uFFFD</name>\r\n"
+                            "\t\t\t\t<styleUrl>#lineStyle-3</styleUrl>\r\n"
+                            "<LineString> <tessellate>1</tessellate> <coordinates>\r\n" +
+                            pointLine(fixture.third[0]) +
+                            " </coordinates></LineString>\r\n"
+                            "\t\t\t</Placemark>\r\n"
+                            "\t\t</Folder>\r\n"
+                            "\t</Folder>\r\n"
+                            "</Document></kml>\r\n");
+}
+
+TEST(KmlTrackDocument, OfSeveralTracksEachInItsOwnColourHasNoSharedStyle)
+{
+    TwoTracks fixture;
+    for (std::size_t i = 0; i < fixture.tracks.size(); ++i) fixture.tracks[i].color = trackPalette(i);
+    const std::string document = trackDocument(DocumentFormat::kml, "x", fixture.tracks, {});
+    EXPECT_EQ(document.find("<Style id=\"lineStyle\">"), std::string::npos);
+    EXPECT_EQ(test::occurrences(document, "<Style id="), 2u);
+    EXPECT_THAT(document, testing::HasSubstr("<Style id=\"lineStyle-1\">\r\n\t\t<LineStyle>\r\n\t\t\t<color>" +
+                                             trackPalette(0) + "</color>\r\n\t\t\t<width>6</width>"));
+    EXPECT_THAT(document, testing::HasSubstr("<styleUrl>#lineStyle-1</styleUrl>"));
+    EXPECT_THAT(document, testing::HasSubstr("<styleUrl>#lineStyle-3</styleUrl>"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "coords/coordinate_text.h"
 #include "failure.h"
+#include "failure_of.h"
 #include "memory_documents.h"
 #include "run_both_ways.h"
 #include "run/run_steps.h"
@@ -213,12 +214,8 @@ TEST_F(Run, AFileThatCannotBeOpenedLeavesTheLogAndTable)
     const auto log = host.log;
     for (const auto& missing : {folder / "missing.cld", folder.path()}) {
         host.trackFile = missing;
-        try {
-            runConversion(host, table);
-            FAIL();
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.message(), "Cannot open file " + pathText(missing));
-        }
+        EXPECT_EQ(test::failureOf([&] { runConversion(host, table); }).message(),
+                  "Cannot open file " + pathText(missing));
         EXPECT_EQ(host.log, log);
         EXPECT_EQ(table.rowCount(), 2u);
     }

@@ -8,22 +8,16 @@
 #endif
 
 #include "failure.h"
+#include "failure_of.h"
 #include "test_support.h"
 
 namespace kld2kml {
 namespace {
 
+using test::caseName;
 using test::contentsOf;
 using test::TemporaryFolder;
 using test::writeFile;
-
-// A test name made of a case's description.
-constexpr auto caseName = [](const auto& info) {
-    std::string name = info.param.what;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-};
 
 struct ReadCase {
     const char* what;
@@ -148,12 +142,8 @@ TEST(ProfileFile, ARefusedWriteFailsNamingTheFileAndChangesNothing)
     // A folder where the file must go: refused for root too.
     const auto file = folder / "config.ini";
     std::filesystem::create_directory(file);
-    try {
-        ProfileFile(file).writeString("CONFIG", "N,S", "1");
-        FAIL();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-    }
+    EXPECT_EQ(test::failureOf([&] { ProfileFile(file).writeString("CONFIG", "N,S", "1"); }).message(),
+              "Unable to write to " + pathText(file));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
     EXPECT_TRUE(std::filesystem::is_empty(file));
 }
@@ -173,13 +163,9 @@ TEST_P(NeverReplaced, AFileThatCouldNotBeDecoded)
     TemporaryFolder folder;
     const auto file = folder / "config.ini";
     writeFile(file, GetParam().bytes);
-    try {
-        ProfileFile(file).writeString("CONFIG", "N,S", "1");
-        FAIL() << "written";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-        EXPECT_EQ(failure.reason(), GetParam().reason);
-    }
+    const Failure failure = test::failureOf([&] { ProfileFile(file).writeString("CONFIG", "N,S", "1"); });
+    EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+    EXPECT_EQ(failure.reason(), GetParam().reason);
     EXPECT_EQ(contentsOf(file), GetParam().bytes);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
 }
@@ -203,15 +189,10 @@ TEST(ProfileFile, AFileTheUserMayNotReadIsNeverReplaced)
     const auto file = folder / "config.ini";
     writeFile(file, "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::owner_write);
-    try {
-        ProfileFile(file).writeString("CONFIG", "N,S", "3");
-        FAIL() << "written";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-        EXPECT_EQ(failure.reason(), "It cannot be read (" +
-                                        reasonOf(std::make_error_code(std::errc::permission_denied)) +
-                                        "), so it is left as it is");
-    }
+    const Failure failure = test::failureOf([&] { ProfileFile(file).writeString("CONFIG", "N,S", "3"); });
+    EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
+    EXPECT_EQ(failure.reason(), "It cannot be read (" + reasonOf(std::make_error_code(std::errc::permission_denied)) +
+                                    "), so it is left as it is");
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\nmine=2\r\n");
 }
@@ -275,12 +256,8 @@ TEST(ProfileFile, AReadOnlyFileIsRefusedAndLeftAsItWas)
     writeFile(file, "[CONFIG]\r\nN,S=1\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
-    try {
-        ProfileFile(file).writeString("CONFIG", "N,S", "2");
-        FAIL();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-    }
+    EXPECT_EQ(test::failureOf([&] { ProfileFile(file).writeString("CONFIG", "N,S", "2"); }).message(),
+              "Unable to write to " + pathText(file));
     std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=1\r\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"config.ini"});
