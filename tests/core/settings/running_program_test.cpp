@@ -6,6 +6,10 @@
 
 #include "test_support.h"
 
+#ifndef _WIN32
+#include "settings/running_program_posix.h"
+#endif
+
 namespace kld2kml {
 namespace {
 

@@ -11,9 +11,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "settings/settings_system_win32.h"
 #else
 #include <pwd.h>
 #include <unistd.h>
+
+#include "settings/settings_system_posix.h"
 #endif
 
 #include "settings/running_program.h"

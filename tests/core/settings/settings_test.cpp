@@ -10,12 +10,6 @@
 #include "failure_of.h"
 #include "test_support.h"
 
-#ifdef _WIN32
-#include "settings/settings_system_win32.h"
-#else
-#include "settings/running_program_posix.h"
-#include "settings/settings_system_posix.h"
-#endif
 
 namespace kld2kml {
 namespace {
