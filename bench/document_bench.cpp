@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "coords/coordinate.h"
 #include "coords/coordinate_text.h"
@@ -64,6 +65,23 @@ void TrackMetres(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(TrackMetres)->Arg(1000);
+
+// The geodesic between points anywhere on the earth, hundreds to thousands of
+// kilometres apart: the far way of a track's leaps.
+void FarGeodesicMetres(benchmark::State& state)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> longitude(-180.0f, 180.0f), latitude(-80.0f, 80.0f);
+    std::vector<kld2kml::PointTable::Point> points(1024);
+    for (auto& point : points) point = {longitude(random), latitude(random)};
+    for (auto _ : state) {
+        double metres = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) metres += kld2kml::geodesicMetres(points[i - 1], points[i]);
+        benchmark::DoNotOptimize(metres);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size() - 1));
+}
+BENCHMARK(FarGeodesicMetres);
 
 void WriteDocument(benchmark::State& state)
 {
