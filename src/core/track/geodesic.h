@@ -14,8 +14,9 @@ inline constexpr double kPolarRadius = kEquatorialRadius * (1 - kFlattening);
 // The length in metres of the shortest path on the WGS-84 ellipsoid between
 // two points given in degrees, by Karney's solution of the inverse problem:
 // to within a micrometre for every pair, the nearly antipodal ones among them,
-// where Vincenty's iteration fails. It costs a few times Vincenty's method, so
-// that method stays the usual way and this one takes the pairs it cannot.
+// where Vincenty's iteration fails. A pair costs about two and a half times
+// what Vincenty's method costs, so that method stays the usual way and this
+// one takes the pairs it cannot.
 double karneyMetres(double latitude1, double longitude1, double latitude2, double longitude2);
 
 }  // namespace kld2kml
