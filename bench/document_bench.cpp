@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "coords/coordinate.h"
 #include "coords/coordinate_text.h"
@@ -64,6 +66,43 @@ void TrackMetres(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(TrackMetres)->Arg(1000);
+
+// The geodesic between points anywhere on the earth, hundreds to thousands of
+// kilometres apart: the far way of a track's leaps.
+void FarGeodesicMetres(benchmark::State& state)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> longitude(-180.0f, 180.0f), latitude(-80.0f, 80.0f);
+    std::vector<kld2kml::PointTable::Point> points(1024);
+    for (auto& point : points) point = {longitude(random), latitude(random)};
+    for (auto _ : state) {
+        double metres = 0;
+        for (std::size_t i = 1; i < points.size(); ++i) metres += kld2kml::geodesicMetres(points[i - 1], points[i]);
+        benchmark::DoNotOptimize(metres);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size() - 1));
+}
+BENCHMARK(FarGeodesicMetres);
+
+// The geodesic between points within a degree of each other's antipode, where
+// Vincenty's iteration gives way to Karney's method.
+void NearlyAntipodalGeodesicMetres(benchmark::State& state)
+{
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> longitude(-179.0f, -1.0f), latitude(-80.0f, 80.0f), offset(-0.7f, 0.7f);
+    std::vector<std::pair<kld2kml::PointTable::Point, kld2kml::PointTable::Point>> pairs(1024);
+    for (auto& [from, to] : pairs) {
+        from = {longitude(random), latitude(random)};
+        to = {from.longitude + 180.0f + offset(random), -from.latitude + offset(random)};
+    }
+    for (auto _ : state) {
+        double metres = 0;
+        for (const auto& [from, to] : pairs) metres += kld2kml::geodesicMetres(from, to);
+        benchmark::DoNotOptimize(metres);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs.size()));
+}
+BENCHMARK(NearlyAntipodalGeodesicMetres);
 
 void WriteDocument(benchmark::State& state)
 {

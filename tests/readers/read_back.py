@@ -15,6 +15,7 @@ import csv
 import io
 import json
 import math
+import random
 import re
 import shutil
 import struct
@@ -69,6 +70,22 @@ FIXTURES = {
     'south-west.cld': [[(-70.6483, -33.4569), (-70.6401, -33.4412), (-0.0001, -0.0002)], spiral(40, -58.38, -34.60)],
     'a walk\'s "day" & 上海.cld': [[(121.4737, 31.2304), (121.4800, 31.2350)]],
 }
+
+
+def nearly_antipodal_pairs(count):
+    """Pairs of points a degree or less from each other's antipode, where an iterated geodesic is
+    hardest to find: on and by the equator, at middle latitudes and by the poles, the offsets
+    spread from a ten-thousandth of a degree to one."""
+    rng = random.Random(70)
+    pairs = []
+    for i in range(count):
+        latitude = [0.0, rng.uniform(-0.5, 0.5), rng.uniform(-60, 60), rng.uniform(-89.5, 89.5)][i % 4]
+        longitude = rng.uniform(-179, -1)
+        offset, heading = 10 ** rng.uniform(-4, 0), rng.uniform(0, 2 * math.pi)
+        antipode = (longitude + 180 + offset * math.cos(heading),
+                    max(-89.9, min(89.9, -latitude + offset * math.sin(heading))))
+        pairs.append([(longitude, latitude), antipode])
+    return pairs
 
 
 def run(*words):
@@ -298,6 +315,25 @@ class ReadBack(unittest.TestCase):
                 self.assertEqual((f32(bounds['min_lat']), f32(bounds['max_lat']), f32(bounds['min_lon']),
                                   f32(bounds['max_lon'])), (min(lats), max(lats), min(lons), max(lons)))
             self.assertEqual(facts['points'], sum(t['points'] for t in facts['tracks']))
+
+    def test_nearly_antipodal_lengths_are_the_geodesics(self):
+        pairs = nearly_antipodal_pairs(70)
+        path = self.folder / 'antipodes.cld'
+        path.write_bytes(track_file(pairs))
+        out = self.folder / 'antipodes'
+        run('-q', '--one-file', '-f', 'geojson', '-o', out, path)
+        features = json.loads((out / 'antipodes.geojson').read_bytes())['features']
+        self.assertEqual(len(features), len(pairs))
+        [facts] = json.loads(run('--info', '--json', path))
+        told = {track['track']: track['length_m'] for track in facts['tracks']}
+        self.assertEqual(len(told), len(pairs))
+        for feature in features:
+            points = [(f32(lon), f32(lat)) for lon, lat in feature['geometry']['coordinates']]
+            metres = geodesic_metres(points)
+            what = f'track {feature["properties"]["track"]}: {points}'
+            self.assertGreater(metres, 19_900_000, what)
+            self.assertLessEqual(abs(feature['properties']['length_m'] - metres), 1e-4 * metres, f'GeoJSON, {what}')
+            self.assertLessEqual(abs(told[feature['properties']['track']] - metres), 1e-4 * metres, f'--info, {what}')
 
 
 def glob_escape(text):

@@ -6,25 +6,15 @@
 #include <utility>
 #include <numbers>
 
+#include "track/geodesic.h"
+
 namespace kld2kml {
 namespace {
 
-// The WGS-84 ellipsoid: the equatorial radius and the flattening.
-constexpr double kEquatorialRadius = 6378137.0;
-constexpr double kFlattening = 1 / 298.257223563;
-constexpr double kPolarRadius = kEquatorialRadius * (1 - kFlattening);
-// The radius of the sphere of the ellipsoid's mean radius, (2a + b) / 3.
-constexpr double kMeanRadius = (2 * kEquatorialRadius + kPolarRadius) / 3;
+using wgs84::kEquatorialRadius;
+using wgs84::kFlattening;
+using wgs84::kPolarRadius;
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
-
-// The great-circle distance on the sphere of the mean radius (haversine).
-double sphericalMetres(double latitude1, double longitude1, double latitude2, double longitude2)
-{
-    const double half = std::sin((latitude2 - latitude1) / 2);
-    const double halfLongitude = std::sin((longitude2 - longitude1) / 2);
-    const double h = half * half + std::cos(latitude1) * std::cos(latitude2) * halfLongitude * halfLongitude;
-    return 2 * kMeanRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
 
 // Points at most this far apart in latitude and in longitude (about a
 // kilometre) are near enough for the plane below.
@@ -71,12 +61,19 @@ double nearMetres(const Segment& segment, double sinMiddle, double cosMiddle)
     return std::sqrt(north * north + east * east);
 }
 
-// Vincenty's inverse method on the reduced latitudes. It converges for all but
-// nearly antipodal points; there the geodesic is within 0.2% of half the mean
-// meridian's length, and the great circle on the sphere of the mean radius
-// stands in for it.
-double farMetres(const Segment& segment)
+// Points whose great circle on the reduced latitudes, at the first step, is
+// within a degree of half a turn are nearly antipodal: its cosine is below
+// -cos 1°.
+constexpr double kCosNearlyAntipodal = -0.9998476951563913;
+
+// Vincenty's inverse method on the reduced latitudes. It converges, to within
+// 10^-11 of the geodesic, for all but nearly antipodal points: there it
+// fails, or crawls, within some 0.7° of the antipode. Such points, from a
+// degree off, and any the iteration fails on, are left to Karney's method,
+// which holds everywhere but costs more.
+double farMetres(const Segment& segment, PointTable::Point from, PointTable::Point to)
 {
+    const auto karney = [&] { return karneyMetres(from.latitude, from.longitude, to.latitude, to.longitude); };
     const double latitude1 = segment.latitude1, latitude2 = segment.latitude2;
     const double L = segment.longitudeDifference;
     const double U1 = std::atan((1 - kFlattening) * std::tan(latitude1));
@@ -90,6 +87,7 @@ double farMetres(const Segment& segment)
         const double sinSigma = std::sqrt(a * a + b * b);
         if (sinSigma == 0) return 0;  // the same point
         const double cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        if (iteration == 0 && cosSigma < kCosNearlyAntipodal) return karney();
         const double sigma = std::atan2(sinSigma, cosSigma);
         const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
         const double cos2Alpha = 1 - sinAlpha * sinAlpha;
@@ -113,7 +111,7 @@ double farMetres(const Segment& segment)
             return kPolarRadius * A * (sigma - deltaSigma);
         }
     }
-    return sphericalMetres(latitude1, segment.longitude1, latitude2, segment.longitude2);
+    return karney();
 }
 
 // The sine and cosine of the middle latitudes along a track. They move
@@ -169,7 +167,7 @@ BoundingBox enclosingBox(const BoundingBox& one, const BoundingBox& other)
 double geodesicMetres(PointTable::Point from, PointTable::Point to)
 {
     const Segment segment = segmentOf(from, to);
-    if (!segment.near()) return farMetres(segment);
+    if (!segment.near()) return farMetres(segment, from, to);
     const double middle = segment.middleLatitude();
     return nearMetres(segment, std::sin(middle), std::cos(middle));
 }
@@ -184,7 +182,7 @@ double trackMetres(std::span<const PointTable::Point> points)
             const auto [sinMiddle, cosMiddle] = middles.at(segment.middleLatitude());
             metres += nearMetres(segment, sinMiddle, cosMiddle);
         } else {
-            metres += farMetres(segment);
+            metres += farMetres(segment, points[i - 1], points[i]);
         }
     }
     return metres;
