@@ -26,7 +26,7 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  # The README and the user's manual as they are, as small text files go.
+  # The README and the user's manual, Markdown to be read as it is.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/usage.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The licence as Debian reads it (machine-readable), in place of LICENSE.
   install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
