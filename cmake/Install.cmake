@@ -1,17 +1,21 @@
 # What `cmake --install` puts in place, and the packages CPack makes of it:
 # on Linux the programs, the desktop entry, the icon, the MIME type of track
 # files, the manual pages and the documents (cpack -G DEB); on Windows one
-# folder of the two programs, the README and the licence (cpack -G ZIP).
+# folder of the two programs, the README, the user's manual and the licence
+# (cpack -G ZIP).
 set(KLD2KML_ICON ${PROJECT_SOURCE_DIR}/src/icon/kld2kml.svg)
 
 if(WIN32)
-  # Beside the programs: a plain-text README for Windows users and the
-  # licence, both with CR LF line ends, made from their LF sources.
+  # Beside the programs: a plain-text README for Windows users, the user's
+  # manual as text and the licence, all with CR LF line ends, made from their
+  # LF sources.
   set(KLD2KML_WINDOWS_README ${CMAKE_BINARY_DIR}/packaging/README.txt)
+  set(KLD2KML_WINDOWS_USAGE ${CMAKE_BINARY_DIR}/packaging/usage.txt)
   set(KLD2KML_WINDOWS_LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${KLD2KML_WINDOWS_README} @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/usage.md ${KLD2KML_WINDOWS_USAGE} @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KLD2KML_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
+  install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_USAGE} ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
 
   # The portable zip, kld2kml-VERSION-windows-x86_64.zip, unpacks into one
   # folder kld2kml-VERSION/.
@@ -22,7 +26,8 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README and the user's manual, Markdown to be read as it is.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/usage.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The licence as Debian reads it (machine-readable), in place of LICENSE.
   install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.lintian-overrides
