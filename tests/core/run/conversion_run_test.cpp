@@ -264,6 +264,10 @@ public:
     std::size_t declined = 2;
     // Whether the run is given the whole file, as a reference, in place of what FileImage::load reads.
     bool wholeFile = false;
+    // The formats of every document, and whether a document that cannot be
+    // formed is told (as a notice) and the run goes on, as the command line has it.
+    std::vector<DocumentFormat> formats{DocumentFormat::kml};
+    bool goesOnPastUnformed = false;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path& file) override
@@ -278,7 +282,12 @@ public:
     std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
     {
         if (track == declined) return std::nullopt;  // the run goes on
-        return std::filesystem::path("/out/track-" + std::to_string(track));
+        return DocumentChoice(std::filesystem::path("/out/track-" + std::to_string(track)), formats);
+    }
+    void documentNotFormed(const Failure& failure) override
+    {
+        if (!goesOnPastUnformed) throw failure;
+        notices.push_back(std::string("unformed: ") + failure.what());
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
@@ -346,13 +355,28 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
                           {"six.cld", "/out/track-5.kml", 1},
                           {"long.cld", "/out/track-3.kml", 2},
                           {"long.cld", "/out/track-1.kml", 2}};
-    for (const auto& [what, texts] : cases) {
-        for (const auto& [file, refusedName, declined] : files) {
-            const auto host = namingHost(folder / file, texts, declined);
-            const auto both = test::runBothWays(host, workers, refusing({}));
-            EXPECT_EQ(both.onWorkers, both.plain) << what << ", " << file;
-            const auto refused = test::runBothWays(host, workers, refusing(refusedName));
-            EXPECT_EQ(refused.onWorkers, refused.plain) << what << ", " << file << " refusing " << refusedName;
+    // As many workers as asked, fewer where the system could not start them
+    // all, and none, when the plain run goes on this thread.
+    const auto startingOnly = [](unsigned started) -> TrackWorkers::ThreadStart {
+        return [started, count = std::make_shared<unsigned>(0)](std::function<void()> work) {
+            if (++*count > started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return TrackWorkers::startThread(std::move(work));
+        };
+    };
+    TrackWorkers fewer(3, startingOnly(1));
+    TrackWorkers none(2, startingOnly(0));
+    ASSERT_EQ(fewer.size(), 1u);
+    ASSERT_EQ(none.size(), 0u);
+    for (TrackWorkers* pool : {&workers, &fewer, &none}) {
+        for (const auto& [what, texts] : cases) {
+            for (const auto& [file, refusedName, declined] : files) {
+                const auto host = namingHost(folder / file, texts, declined);
+                const auto both = test::runBothWays(host, *pool, refusing({}));
+                EXPECT_EQ(both.onWorkers, both.plain) << what << ", " << file << ", " << pool->size() << " workers";
+                const auto refused = test::runBothWays(host, *pool, refusing(refusedName));
+                EXPECT_EQ(refused.onWorkers, refused.plain)
+                    << what << ", " << file << " refusing " << refusedName << ", " << pool->size() << " workers";
+            }
         }
     }
     const Corrections defaults{"-0.01", "-0.01"};
@@ -368,6 +392,38 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
     const auto whole = test::runOnce(namingHost(folder / "six.cld", defaults), nullptr);
     EXPECT_EQ(whole.written.size(), 5u);
     EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
+}
+
+// A latitude off the map refuses the map formats' document of its track
+// alone: the command line is told and goes on with the track's other
+// documents and the tracks after it; without it, the run ends there, as it
+// always has, with nothing of the track written.
+TEST(ParallelRun, ADocumentThatCannotBeFormedIsToldAndTheOthersAreWritten)
+{
+    TemporaryFolder folder;
+    TrackFileBuilder file(2);
+    file.slot({{419000000, 143600000}, {419000000, 400000000}}).slot({{419000000, 143600000}});
+    file.writeTo(folder / "off.cld");
+    TrackWorkers workers(2);
+    for (const bool goesOn : {true, false}) {
+        auto host = namingHost(folder / "off.cld", {"0", "0"}, 0);
+        host.formats = {DocumentFormat::kml, DocumentFormat::gpx, DocumentFormat::csv};
+        host.goesOnPastUnformed = goesOn;
+        const auto both = test::runBothWays(host, workers);
+        EXPECT_EQ(both.onWorkers, both.plain) << goesOn;
+        std::vector<std::string> written;
+        for (const auto& [name, text] : both.plain.written) written.push_back(pathText(name));
+        const std::string refusal = "Track 1 point 2 lies at latitude 111.048096, outside -90 to 90";
+        if (goesOn) {
+            EXPECT_EQ(written, (std::vector<std::string>{"/out/track-1.kml", "/out/track-1.csv", "/out/track-2.kml",
+                                                         "/out/track-2.gpx", "/out/track-2.csv"}));
+            EXPECT_EQ(both.plain.notices, std::vector<std::string>{"unformed: " + refusal});
+            EXPECT_EQ(both.plain.failure, "");
+        } else {
+            EXPECT_EQ(written, std::vector<std::string>{});
+            EXPECT_EQ(both.plain.failure, refusal);
+        }
+    }
 }
 
 // A track file of 16 MiB, most of it a sparse tail of zeros past what a run
