@@ -226,6 +226,66 @@ TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
     EXPECT_TRUE(names(out).empty());
 }
 
+// Under a limit that leaves no room for every worker (address space for their
+// stacks, processes for their threads), the run goes on with those that could
+// start, down to none, and writes what a run without the limit writes. A
+// process limit binds only an ordinary user: root drops to one first.
+struct ThreadLimit {
+    const char* what;
+    int resource;
+    rlim_t value;
+};
+
+void PrintTo(const ThreadLimit& limit, std::ostream* out)
+{
+    *out << limit.what;
+}
+
+class WorkersUnderALimit : public testing::TestWithParam<ThreadLimit> {};
+
+TEST_P(WorkersUnderALimit, TheRunGoesOnWithTheWorkersThatCouldStart)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    TemporaryFolder folder;
+    const fs::path input = folder / "walk.cld";
+    TrackFileBuilder file(3);
+    file.slot({kFirstPoint, {419000100, 143600100}, {419000200, 143600200}, {419000300, 143600300}, {0, 5}});
+    file.slot({}).slot({{419000000, 143600000}});
+    file.writeTo(input);
+    // Room for an ordinary user to write its documents.
+    const fs::path out = folder / "out";
+    fs::permissions(folder.path(), fs::perms::all);
+    // The documents a run writes into `out`, by name.
+    const auto documentsOf = [&](std::function<void()> setUp) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        fs::permissions(out, fs::perms::all);
+        const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, std::move(setUp));
+        EXPECT_NE(outcome.status, kCannotIsolate);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        std::vector<std::pair<std::string, std::string>> documents;
+        for (const auto& name : names(out)) documents.emplace_back(name, contentsOf(out / name));
+        return documents;
+    };
+    const auto free = documentsOf({});
+    ASSERT_EQ(free.size(), 2u);
+    EXPECT_EQ(free[0].first, "walk-1.kml");
+    const ThreadLimit limited = GetParam();
+    EXPECT_EQ(documentsOf([limited] {
+                  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(kCannotIsolate);
+                  limit(limited.resource, limited.value);
+              }),
+              free);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WorkersUnderALimit,
+                         testing::Values(ThreadLimit{"no process beside this one", RLIMIT_NPROC, 1},
+                                         ThreadLimit{"an address space of 40000 KiB", RLIMIT_AS, 40000 * 1024},
+                                         ThreadLimit{"an address space of 70000 KiB", RLIMIT_AS, 70000 * 1024}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Processes" : "AddressSpace") +
+                                                       std::to_string(info.index); });
+
 std::vector<std::string> temporaryNames(const fs::path& folder)
 {
     std::vector<std::string> found;
