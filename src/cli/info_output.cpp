@@ -60,10 +60,12 @@ int printFacts(Console& console, const Request& request, const Corrections& corr
     for (const auto& input : request.inputs) {
         try {
             const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator);
-            if (request.json)
-                objects += (objects.empty() ? "" : ",") + factObject(input, facts);
-            else
+            if (request.json) {
+                if (!objects.empty()) objects += ',';
+                objects += factObject(input, facts);
+            } else {
                 console.write(Stream::Out, factLines(input, facts));
+            }
         } catch (const std::exception& error) {
             console.flush(Stream::Out);
             console.write(Stream::Err, "kld2kml-cli: " + input + ": " + messageOf(error) + '\n');
