@@ -77,10 +77,12 @@ private:
     void FormClose();
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    static LRESULT CALLBACK fieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                           DWORD_PTR form) noexcept;
-    static LRESULT CALLBACK buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                             DWORD_PTR form) noexcept;
+    // A field's edit or up-down control, subclassed: its messages go to
+    // `Message` with the field it belongs to, until it is destroyed.
+    using FieldControlMessage = LRESULT (TForm1::*)(kld2kml::form::Field, HWND, UINT, WPARAM, LPARAM);
+    template <FieldControlMessage Message>
+    static LRESULT CALLBACK fieldControlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                                  UINT_PTR field, DWORD_PTR form) noexcept;
     static LRESULT CALLBACK logProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR) noexcept;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
