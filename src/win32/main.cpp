@@ -158,7 +158,7 @@ LRESULT CALLBACK TForm1::fieldControlProcedure(HWND control, UINT message, WPARA
 }
 
 TForm1::TForm1(Seams seams)
-    : system_(seams.system), seams_(seams.system, handle_),
+    : FormHandlers(session_), system_(seams.system), seams_(seams.system, handle_),
       session_(*this, seams_, std::move(seams.settingsFile), seams.executable)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
@@ -208,21 +208,6 @@ void TForm1::convertGiven()
 bool TForm1::takesMessage(MSG& message)
 {
     return handle_ && IsDialogMessageW(handle_, &message);
-}
-
-void TForm1::FormCreate()
-{
-    session_.FormCreate();
-}
-
-void TForm1::Button1Click()
-{
-    session_.Button1Click();
-}
-
-void TForm1::FormClose()
-{
-    session_.FormClose();
 }
 
 LRESULT CALLBACK TForm1::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
