@@ -58,7 +58,8 @@ const QStringList kSongTi = {QStringLiteral("宋体"),           QStringLiteral(
 }  // namespace
 
 TForm1::TForm1(Seams seams, QWidget* parent)
-    : QWidget(parent), od(seams.openDialog), sd(seams.saveDialog), seams_(*this, od, sd, seams.messages),
+    : QWidget(parent), FormHandlers(session_), od(seams.openDialog), sd(seams.saveDialog),
+      seams_(*this, od, sd, seams.messages),
       session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath())),
       Panel1(new QFrame(this)), Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
       Label2(new QLabel(qtText(kld2kml::form::kLabel2Caption), Panel1)),
@@ -126,7 +127,7 @@ void TForm1::setUpControls()
 
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 114, 129, 33);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 // The log: read-only, disabled, on the scroll-bar grey.
@@ -170,21 +171,6 @@ void TForm1::followEndOfSession()
             application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { EndSession(); },
             Qt::DirectConnection);
 #endif
-}
-
-void TForm1::FormCreate()
-{
-    session_.FormCreate();
-}
-
-void TForm1::Button1Click()
-{
-    session_.Button1Click();
-}
-
-void TForm1::FormClose()
-{
-    session_.FormClose();
 }
 
 void TForm1::EndSession()

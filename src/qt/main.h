@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "form_handlers.h"
 #include "qt_seams.h"
 #include "seams.h"
 #include "session.h"
@@ -24,7 +25,7 @@ class TSpinField;
 // log, drawn with Qt. What the window does is the session's
 // (kld2kml::form::Session); the window hands it its events and shows what it
 // is told.
-class TForm1 final : public QWidget, private kld2kml::form::View {
+class TForm1 final : public QWidget, private kld2kml::form::View, private kld2kml::form::FormHandlers {
     Q_OBJECT
 public:
     // What the window is given: its dialogs and message boxes, and where the
@@ -60,9 +61,9 @@ protected:
 
 private:
     // The event handlers, each handing its event to the session.
-    void FormCreate();
-    void Button1Click();
-    void FormClose();
+    using kld2kml::form::FormHandlers::Button1Click;
+    using kld2kml::form::FormHandlers::FormClose;
+    using kld2kml::form::FormHandlers::FormCreate;
 
     // The constructor's steps.
     void setUpForm();

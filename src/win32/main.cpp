@@ -146,8 +146,19 @@ Field fieldOf(UINT_PTR id)
 
 }  // namespace
 
+template <TForm1::FieldControlMessage Message>
+LRESULT CALLBACK TForm1::fieldControlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
+                                               DWORD_PTR form) noexcept
+{
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, fieldControlProcedure<Message>, field);
+        return DefSubclassProc(control, message, wParam, lParam);
+    }
+    return (reinterpret_cast<TForm1*>(form)->*Message)(fieldOf(field), control, message, wParam, lParam);
+}
+
 TForm1::TForm1(Seams seams)
-    : system_(seams.system), seams_(seams.system, handle_),
+    : FormHandlers(session_), system_(seams.system), seams_(seams.system, handle_),
       session_(*this, seams_, std::move(seams.settingsFile), seams.executable)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
@@ -197,21 +208,6 @@ void TForm1::convertGiven()
 bool TForm1::takesMessage(MSG& message)
 {
     return handle_ && IsDialogMessageW(handle_, &message);
-}
-
-void TForm1::FormCreate()
-{
-    session_.FormCreate();
-}
-
-void TForm1::Button1Click()
-{
-    session_.Button1Click();
-}
-
-void TForm1::FormClose()
-{
-    session_.FormClose();
 }
 
 LRESULT CALLBACK TForm1::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -335,8 +331,9 @@ void TForm1::createControls()
                      static_cast<LPARAM>(correction_field::kMaximum));
         SendMessageW(buttons, UDM_SETPOS32, 0, 0);
         const auto id = static_cast<UINT_PTR>(field);
-        SetWindowSubclass(editor, fieldProcedure, id, reinterpret_cast<DWORD_PTR>(this));
-        SetWindowSubclass(buttons, buttonsProcedure, id, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(editor, fieldControlProcedure<&TForm1::fieldMessage>, id, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(buttons, fieldControlProcedure<&TForm1::buttonsMessage>, id,
+                          reinterpret_cast<DWORD_PTR>(this));
     }
     SetWindowSubclass(mm, logProcedure, 0, 0);
 }
@@ -489,16 +486,6 @@ void TForm1::loadIcons()
     if (smallIcon_) SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 }
 
-LRESULT CALLBACK TForm1::fieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                        DWORD_PTR form) noexcept
-{
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(edit, fieldProcedure, field);
-        return DefSubclassProc(edit, message, wParam, lParam);
-    }
-    return reinterpret_cast<TForm1*>(form)->fieldMessage(fieldOf(field), edit, message, wParam, lParam);
-}
-
 LRESULT TForm1::fieldMessage(Field field, HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -535,16 +522,6 @@ LRESULT TForm1::fieldMessage(Field field, HWND edit, UINT message, WPARAM wParam
         break;
     }
     return DefSubclassProc(edit, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm1::buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                          DWORD_PTR form) noexcept
-{
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(buttons, buttonsProcedure, field);
-        return DefSubclassProc(buttons, message, wParam, lParam);
-    }
-    return reinterpret_cast<TForm1*>(form)->buttonsMessage(fieldOf(field), buttons, message, wParam, lParam);
 }
 
 LRESULT TForm1::buttonsMessage(Field field, HWND buttons, UINT message, WPARAM wParam, LPARAM lParam)

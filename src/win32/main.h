@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include "form_handlers.h"
 #include "form_seams.h"
 #include "handles.h"
 #include "session.h"
@@ -34,7 +35,7 @@ enum ControlId : int {
 // log, drawn with the Win32 controls. What the window does is the session's
 // (kld2kml::form::Session); the window hands it its messages and shows what
 // it is told.
-class TForm1 final : private kld2kml::form::View {
+class TForm1 final : private kld2kml::form::View, private kld2kml::form::FormHandlers {
 public:
     // What the window is given: the dialogs and message boxes, where the
     // saved corrections live, and the program whose name captions the boxes.
@@ -72,15 +73,17 @@ public:
 
 private:
     // The event handlers, each handing its event to the session.
-    void FormCreate();
-    void Button1Click();
-    void FormClose();
+    using kld2kml::form::FormHandlers::Button1Click;
+    using kld2kml::form::FormHandlers::FormClose;
+    using kld2kml::form::FormHandlers::FormCreate;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    static LRESULT CALLBACK fieldProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                           DWORD_PTR form) noexcept;
-    static LRESULT CALLBACK buttonsProcedure(HWND buttons, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR field,
-                                             DWORD_PTR form) noexcept;
+    // A field's edit or up-down control, subclassed: its messages go to
+    // `Message` with the field it belongs to, until it is destroyed.
+    using FieldControlMessage = LRESULT (TForm1::*)(kld2kml::form::Field, HWND, UINT, WPARAM, LPARAM);
+    template <FieldControlMessage Message>
+    static LRESULT CALLBACK fieldControlProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                                  UINT_PTR field, DWORD_PTR form) noexcept;
     static LRESULT CALLBACK logProcedure(HWND log, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR) noexcept;
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);

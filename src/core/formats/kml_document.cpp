@@ -3,6 +3,7 @@
 #include "coords/coordinate.h"
 #include "coords/coordinate_text.h"
 #include "text/path_text.h"
+#include "text/text_lines.h"
 #include "text/xml_text.h"
 #include "text/utf8.h"
 
@@ -117,21 +118,12 @@ void appendPointLines(std::string& text, const PointTable& table, std::size_t fi
 void appendPointLines(std::string& text, std::span<const PointTable::Point> points)
 {
     text.reserve(text.size() + pointLinesRoom(points.size()));
-    // Lines are formed in a block on the stack and added a block at a time:
-    // adding each line by itself would cost more than forming it.
-    char block[4096];
-    char* end = block;
-    for (const auto& point : points) {
-        if (end + kPointLineRoom > std::end(block)) {
-            text.append(block, end);
-            end = block;
-        }
-        end = formatCoordinate(point.longitude, end);
-        *end++ = ',';
-        end = formatCoordinate(point.latitude, end);
-        end = std::copy(kPointLineEnd.begin(), kPointLineEnd.end(), end);
-    }
-    text.append(block, end);
+    appendLines(text, points.size(), kPointLineRoom, [points](std::size_t i, char* out) {
+        out = formatCoordinate(points[i].longitude, out);
+        *out++ = ',';
+        out = formatCoordinate(points[i].latitude, out);
+        return put(out, kPointLineEnd);
+    });
 }
 
 void appendDocumentTail(std::string& text)

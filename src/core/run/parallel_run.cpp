@@ -114,28 +114,35 @@ ScratchPool::Lease formApart(const TrackWork& work, const Piece& piece)
     return lines;
 }
 
-// Makes the document of one track: converts its points, forms its text and
-// writes it, piece by piece, into a staged document.
-std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track, const DocumentPlace& place,
-                                             DocumentWriter& documents, TrackWorkers& workers)
+// A track's points in pieces of kPiecePoints, the last one ending the document.
+std::shared_ptr<std::vector<Piece>> slicePieces(const TrackSlot& track)
 {
     const unsigned count = (track.points + kPiecePoints - 1) / kPiecePoints;
-    const auto pieces = std::make_shared<std::vector<Piece>>(count);
+    auto pieces = std::make_shared<std::vector<Piece>>(count);
     for (unsigned i = 0; i < count; ++i) {
         const unsigned first = i * kPiecePoints;
         (*pieces)[i].points = {track.number, std::min(kPiecePoints, track.points - first),
                                track.firstPoint + 8 * std::uint64_t{first}, 0};
         (*pieces)[i].last = i + 1 == count;
     }
+    return pieces;
+}
 
-    const auto own = work.scratches.lease();
-    Scratch& mine = *own;
-    // The first piece before any is offered: corrections that fail, fail here.
-    Piece& first = pieces->front();
+// The first piece, formed here after the document's head before any is
+// offered: corrections that fail, fail here.
+void formFirstPiece(const TrackWork& work, Piece& first, const DocumentPlace& place, Scratch& mine)
+{
     first.takeHere();
     mine.text.clear();
     appendDocumentHead(mine.text, place.nameLine);
     formPiece(work, first, mine);
+}
+
+// Offers the pieces after the first to the workers: one that takes a piece
+// before the track's own worker comes to it forms it apart.
+void offerPieces(const TrackWork& work, const std::shared_ptr<std::vector<Piece>>& pieces, TrackWorkers& workers)
+{
+    const auto count = static_cast<unsigned>(pieces->size());
     for (unsigned i = 1; i < count; ++i) {
         workers.submit([pieces, i, work] {
             Piece& piece = (*pieces)[i];
@@ -148,45 +155,72 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
             }
         });
     }
-    // However this ends, no piece is taken from here on, and those being
-    // formed elsewhere are waited for: they use the file and the scratches.
-    struct Settle {
-        std::vector<Piece>& pieces;
-        ~Settle()
-        {
-            for (auto& piece : pieces) {
-                if (piece.takeHere()) continue;
-                if (piece.ready.valid()) piece.ready.wait();
-                piece.lines.reset();
-            }
-        }
-    } settle{*pieces};
+}
 
-    auto document = documents.stage(place.file);
-    document->append(mine.text);
-    // The pieces go into the document in order. While the next is still
-    // being formed elsewhere, this worker forms the last piece nobody has
-    // taken yet, rather than wait.
+// Held while a track's pieces are on offer: however the document's making
+// ends, no piece is taken from then on, and those being formed elsewhere are
+// waited for, since they use the file and the scratches.
+class SettlePieces {
+public:
+    explicit SettlePieces(std::vector<Piece>& pieces) : pieces_(pieces) {}
+    SettlePieces(const SettlePieces&) = delete;
+    SettlePieces& operator=(const SettlePieces&) = delete;
+    ~SettlePieces()
+    {
+        for (auto& piece : pieces_) {
+            if (piece.takeHere()) continue;
+            if (piece.ready.valid()) piece.ready.wait();
+            piece.lines.reset();
+        }
+    }
+
+private:
+    std::vector<Piece>& pieces_;
+};
+
+// Adds the pieces after the first to the document, in order. While the next
+// is still being formed elsewhere, this worker forms the last piece nobody
+// has taken yet, rather than wait.
+void appendInOrder(const TrackWork& work, std::vector<Piece>& pieces, Scratch& mine, StagedDocument& document)
+{
     const auto formedElsewhereAndPending = [](Piece& piece) {
         return piece.ready.valid() && piece.ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     };
+    const auto count = static_cast<unsigned>(pieces.size());
     std::size_t untaken = count;  // the pieces from here on are taken
     for (unsigned i = 1; i < count; ++i) {
-        Piece& piece = (*pieces)[i];
+        Piece& piece = pieces[i];
         if (piece.takeHere()) {
             mine.text.clear();
             formPiece(work, piece, mine);
-            document->append(mine.text);
+            document.append(mine.text);
             continue;
         }
         while (formedElsewhereAndPending(piece) && untaken > i + 1) {
-            Piece& later = (*pieces)[--untaken];
+            Piece& later = pieces[--untaken];
             if (later.takeHere()) later.lines.emplace(formApart(work, later));
         }
         if (piece.ready.valid()) piece.ready.get();
-        document->append(piece.lines.value()->text);
+        document.append(piece.lines.value()->text);
         piece.lines.reset();
     }
+}
+
+// Makes the document of one track: converts its points, forms its text and
+// writes it, piece by piece, into a staged document.
+std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track, const DocumentPlace& place,
+                                             DocumentWriter& documents, TrackWorkers& workers)
+{
+    const auto pieces = slicePieces(track);
+    const auto own = work.scratches.lease();
+    Scratch& mine = *own;
+    formFirstPiece(work, pieces->front(), place, mine);
+    offerPieces(work, pieces, workers);
+    const SettlePieces settle(*pieces);
+
+    auto document = documents.stage(place.file);
+    document->append(mine.text);
+    appendInOrder(work, *pieces, mine, *document);
     return document;
 }
 

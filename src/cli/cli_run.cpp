@@ -1,0 +1,276 @@
+#include "cli_run.h"
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "coords/correction_text.h"
+#include "coords/decimal_separator.h"
+#include "exit_status.h"
+#include "failure.h"
+#include "files/document_writer.h"
+#include "files/file_names.h"
+#include "formats/document_format.h"
+#include "info_output.h"
+#include "output_folder.h"
+#include "run/conversion_run.h"
+#include "run/track_workers.h"
+#include "settings/settings.h"
+#include "text/path_text.h"
+
+namespace fs = std::filesystem;
+
+namespace kld2kml::cli {
+namespace {
+
+// Something the user should know that changes neither the documents nor the exit status.
+void warn(Console& console, const std::string& text)
+{
+    console.write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
+}
+
+// A folder as the documents' names carry it: absolute and normal, with no closing separator.
+fs::path normalFolder(const fs::path& folder)
+{
+    auto normal = fs::absolute(folder).lexically_normal();
+    if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();
+    return normal;
+}
+
+// Where the documents of one input file go: DIR/STEM-k, DIR the output folder
+// (normal) or else the input file's own.
+fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outputFolder)
+{
+    return (outputFolder ? *outputFolder : normalFolder(fs::absolute(input).parent_path())) / input.stem();
+}
+
+// Track numbers as a reader takes them in: "3", "3 and 5", "2, 5-9 and 12".
+std::string trackList(const std::vector<std::size_t>& tracks)
+{
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < tracks.size();) {
+        std::size_t last = i;
+        while (last + 1 < tracks.size() && tracks[last + 1] == tracks[last] + 1) ++last;
+        if (last - i >= 2) {
+            parts.push_back(std::to_string(tracks[i]) + "-" + std::to_string(tracks[last]));
+            i = last + 1;
+        } else {
+            parts.push_back(std::to_string(tracks[i++]));
+        }
+    }
+    std::string list;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return list;
+}
+
+// The command line's run host: the file and names come from the arguments,
+// the log goes to stdout.
+class CommandLineHost final : public RunHost {
+public:
+    CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
+                    const Corrections& corrections, char separator, bool quiet)
+        : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind), corrections_(corrections),
+          separator_(separator), quiet_(quiet)
+    {
+    }
+
+    std::optional<fs::path> chooseTrackFile() override { return textPath(input_); }
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
+    {
+        ++documents_;
+        auto choice = kind_;
+        choice.name = trackDocumentName(stem_, track);
+        return choice;
+    }
+    std::optional<DocumentChoice> chooseFileDocumentName() override
+    {
+        ++documents_;
+        auto choice = kind_;
+        choice.name = stem_;
+        return choice;
+    }
+    void pointsPastEnd(std::size_t track, unsigned missing) override
+    {
+        tracksPastEnd_.push_back(track);
+        pointsPastEnd_ += missing;
+    }
+    // Whether the run came upon a track to write.
+    bool foundTracks() const { return documents_ > 0; }
+    // The one warning for the tracks that run past the end of the file; empty when none does.
+    std::string pastEndWarning() const
+    {
+        if (tracksPastEnd_.empty()) return {};
+        const std::string points = std::to_string(pointsPastEnd_);
+        if (tracksPastEnd_.size() == 1)
+            return input_ + ": track " + trackList(tracksPastEnd_) + " runs past the end of the file: its last " +
+                   points + (pointsPastEnd_ == 1 ? " point reads" : " points read") + " as 0,0";
+        return input_ + ": tracks " + trackList(tracksPastEnd_) + " run past the end of the file: " + points +
+               " points in all read as 0,0";
+    }
+    void clearLog() override {}
+    void appendLog(std::string_view line) override
+    {
+        if (!quiet_) console_.write(Stream::Out, std::string(line) + '\n');
+    }
+    const Corrections& corrections() override { return corrections_; }
+    char decimalSeparator() override { return separator_; }
+
+private:
+    Console& console_;
+    std::string input_;
+    fs::path stem_;
+    const DocumentChoice& kind_;  // the formats and style of every document; its name aside
+    const Corrections& corrections_;
+    char separator_;
+    bool quiet_;
+    std::size_t documents_ = 0;
+    std::vector<std::size_t> tracksPastEnd_;
+    std::uint64_t pointsPastEnd_ = 0;
+};
+
+// Where the documents go: the output folder (normal) if one is given, and
+// each input file's document stem.
+struct DocumentPlan {
+    std::optional<fs::path> directory;
+    std::vector<fs::path> stems;
+};
+
+// The names checked before anything is read or written; nullopt, said why,
+// for names that cannot serve.
+std::optional<DocumentPlan> planDocuments(Console& console, const Request& request)
+{
+    // An empty name (an unset shell variable, say) names no file and no folder.
+    if (request.outputDirectory && request.outputDirectory->empty()) {
+        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) is an empty name\n");
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < request.inputs.size(); ++i) {
+        if (!request.inputs[i].empty()) continue;
+        console.write(Stream::Err, "kld2kml-cli: track file " + std::to_string(i + 1) + " is an empty name\n");
+        return std::nullopt;
+    }
+    DocumentPlan plan;
+    if (request.outputDirectory) plan.directory = normalFolder(textPath(*request.outputDirectory));
+    if (plan.directory && folderState(*plan.directory) == FolderState::Other) {
+        console.write(Stream::Err, "kld2kml-cli: the output folder (-o) " + *request.outputDirectory +
+                                       " exists and is not a folder\n");
+        return std::nullopt;
+    }
+
+    // One run never overwrites its own output: two inputs with the same
+    // document names, as the file system resolves their folders and compares
+    // names, are refused before anything is written.
+    std::map<std::string, std::string> owner;
+    for (const auto& input : request.inputs) {
+        auto stem = documentStem(textPath(input), plan.directory);
+        if (const auto [it, added] = owner.emplace(sameFileKey(stem), input); !added) {
+            console.write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
+                                           pathText(stem) + (request.oneFile ? "" : "-N") +
+                                           std::string(formatExtension(request.kind.formats.front())) + "\n");
+            return std::nullopt;
+        }
+        plan.stems.push_back(std::move(stem));
+    }
+    return plan;
+}
+
+// The saved corrections are the defaults, each replaced by the one given; the
+// command line never writes them.
+Corrections correctionsAsked(Console& console, const Request& request, const fs::path& settings)
+{
+    if (const auto state = settingsFileState(settings); state == SettingsFileState::Unreadable)
+        warn(console, pathText(settings) + " cannot be read; the default corrections are used");
+    else if (state == SettingsFileState::Undecodable)
+        warn(console, pathText(settings) + " holds no text that can be read; the default corrections are used");
+    Corrections corrections = readSettings(settings);
+    if (request.ns) corrections.ns = *request.ns;
+    if (request.we) corrections.we = *request.we;
+    return corrections;
+}
+
+// A correction that is no number would fail every file alike: both texts
+// are worked out before any file is opened, each as a run works it out for
+// every track, and each one that fails is told with where it came from. A
+// text not given was read from the settings file (the default is a number).
+bool correctionsConvert(Console& console, const Request& request, const Corrections& corrections,
+                        const fs::path& settings, char separator)
+{
+    bool convertible = true;
+    const std::pair<const std::string&, std::string> texts[] = {
+        {corrections.ns, request.ns ? "--ns" : pathText(settings) + ": key N,S"},
+        {corrections.we, request.we ? "--we" : pathText(settings) + ": key W,E"},
+    };
+    for (const auto& [text, source] : texts) {
+        try {
+            correctionDegrees(text, separator);
+        } catch (const Failure& failure) {
+            console.write(Stream::Err, "kld2kml-cli: " + source + ": " + messageOf(failure) + '\n');
+            convertible = false;
+        }
+    }
+    return convertible;
+}
+
+// Converts the files in turn. A file that cannot be read or written is
+// reported and the batch goes on with the next, as cp and gzip do.
+// Documents are made on every core; what the user sees is as with one.
+int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
+                 char separator)
+{
+    int status = 0;
+    DiskDocuments disk;
+    TrackWorkers workers;
+    const auto& inputs = request.inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
+        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet);
+        std::string failure;
+        try {
+            if (request.oneFile)
+                runConversionToOneDocument(host, disk);
+            else
+                runConversion(host, disk, workers);
+        } catch (const std::exception& error) {
+            failure = messageOf(error);
+        }
+        console.flush(Stream::Out);
+        if (const auto pastEnd = host.pastEndWarning(); !pastEnd.empty()) warn(console, pastEnd);
+        if (!failure.empty()) {
+            console.write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + failure + '\n');
+            status = kExitFailure;
+        } else if (!host.foundTracks()) {
+            warn(console, inputs[i] + ": the file holds no track");
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int runRequest(Console& console, const Request& request, const fs::path& settings)
+{
+    // The facts of the tracks need no document names.
+    const auto plan = request.info ? std::optional<DocumentPlan>(DocumentPlan{}) : planDocuments(console, request);
+    if (!plan) return kExitUsage;
+
+    const char separator = decimalSeparatorOf(userDecimalSeparatorText());
+    const Corrections corrections = correctionsAsked(console, request, settings);
+    if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+
+    if (request.info) return printFacts(console, request, corrections, separator);
+
+    // The output folder is made as the run starts, with its parents.
+    if (plan->directory) {
+        if (const auto error = makeFolders(*plan->directory))
+            throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
+    }
+    return convertFiles(console, request, *plan, corrections, separator);
+}
+
+}  // namespace kld2kml::cli
