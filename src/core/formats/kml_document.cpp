@@ -122,7 +122,7 @@ void appendPointLines(std::string& text, std::span<const PointTable::Point> poin
         out = formatCoordinate(points[i].longitude, out);
         *out++ = ',';
         out = formatCoordinate(points[i].latitude, out);
-        return put(out, kPointLineEnd);
+        return std::copy(kPointLineEnd.begin(), kPointLineEnd.end(), out);
     });
 }
 
