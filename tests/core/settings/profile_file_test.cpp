@@ -297,13 +297,9 @@ TEST_P(InPlace, IsNeitherReadNorReplaced)
     const ProfileFile profile(file);
     EXPECT_EQ(profile.state(), ProfileFile::State::Unreadable);
     EXPECT_EQ(profile.readString("CONFIG", "N,S", "default"), "default");
-    try {
-        profile.writeString("CONFIG", "N,S", "2");
-        FAIL() << "written";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
-        EXPECT_EQ(failure.reason(), GetParam().reason);
-    }
+    const Failure refused = test::failureOf([&] { profile.writeString("CONFIG", "N,S", "2"); });
+    EXPECT_EQ(refused.message(), "Unable to write to " + pathText(file));
+    EXPECT_EQ(refused.reason(), GetParam().reason);
 }
 
 constexpr std::size_t kBound = ProfileFile::kMaxFileSize;
