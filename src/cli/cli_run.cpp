@@ -113,6 +113,16 @@ public:
         return input_ + ": tracks " + trackList(tracksPastEnd_) + " run past the end of the file: " + points +
                " points in all read as 0,0";
     }
+    // A document whose text cannot be formed is told as a file that fails
+    // is, and the run goes on with the file's other documents and tracks.
+    void documentNotFormed(const Failure& failure) override
+    {
+        console_.flush(Stream::Out);
+        console_.write(Stream::Err, "kld2kml-cli: " + input_ + ": " + messageOf(failure) + '\n');
+        notFormed_ = true;
+    }
+    // Whether a document of the file could not be formed.
+    bool leftDocumentsOut() const { return notFormed_; }
     void clearLog() override {}
     void appendLog(std::string_view line) override
     {
@@ -132,6 +142,7 @@ private:
     std::size_t documents_ = 0;
     std::vector<std::size_t> tracksPastEnd_;
     std::uint64_t pointsPastEnd_ = 0;
+    bool notFormed_ = false;
 };
 
 // Where the documents go: the output folder (normal) if one is given, and
@@ -218,7 +229,8 @@ bool correctionsConvert(Console& console, const Request& request, const Correcti
 }
 
 // Converts the files in turn. A file that cannot be read or written is
-// reported and the batch goes on with the next, as cp and gzip do.
+// reported and the batch goes on with the next, as cp and gzip do; so is a
+// document whose text cannot be formed, and the file goes on with its others.
 // Documents are made on every core; what the user sees is as with one.
 int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
                  char separator)
@@ -241,6 +253,8 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
         }
         console.flush(Stream::Out);
         if (const auto pastEnd = host.pastEndWarning(); !pastEnd.empty()) warn(console, pastEnd);
+        // A document that could not be formed was told as the run went on; it fails the run all the same.
+        if (host.leftDocumentsOut()) status = kExitFailure;
         if (!failure.empty()) {
             console.write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + failure + '\n');
             status = kExitFailure;

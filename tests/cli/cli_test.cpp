@@ -636,6 +636,40 @@ TEST_F(CommandLine, OneFileHoldsEveryTrackOfAnInputNamedAfterIt)
     EXPECT_FALSE(fs::exists(folder / "none.kml"));
 }
 
+// A latitude off the map refuses the map formats' documents of its track (or
+// file) alone: the failure is told as a file's is, the run goes on with the
+// other documents, tracks and files, and ends with status 1.
+TEST_F(CommandLine, ADocumentThatCannotBeFormedIsToldAndTheRunGoesOnToFail)
+{
+    // Raw latitude units are 1/3,600,000 degree, the calibration
+    // 0.063011697876 subtracted: with no correction this is 90.00001 (in
+    // single precision 90.0000076, written as the shortest text that reads back).
+    constexpr std::int32_t kPastTheNorthPole = 324226878;
+    TrackFileBuilder(2).slot({kFirstPoint, {419000000, kPastTheNorthPole}}).slot({kFirstPoint}).writeTo(folder / "off.cld");
+    twoTrackExample("two.cld");
+    const std::string failureLine = "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
+
+    const auto perTrack = run({"--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "off.cld", "two.cld"});
+    EXPECT_EQ(perTrack.status, 1);
+    EXPECT_EQ(perTrack.out, "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(perTrack.err, failureLine);
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "off-1.csv", "off-1.kml", "off-2.csv", "off-2.gpx", "off-2.kml",
+                                            "off.cld", "two-1.csv", "two-1.gpx", "two-1.kml", "two.cld"));
+    EXPECT_EQ(pointLines(folder / "off-1.kml").size(), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off-1.csv"), "\r\n1,"), 2u);
+
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename() != "off.cld" && entry.path().filename() != "bin") fs::remove(entry.path());
+    const auto oneFile = run({"-q", "--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "--one-file", "off.cld"});
+    EXPECT_EQ(oneFile.status, 1);
+    EXPECT_EQ(oneFile.out, "");
+    EXPECT_EQ(oneFile.err, failureLine);
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "off.cld", "off.csv", "off.kml"));
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.kml"), "<Placemark>"), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.csv"), "\r\n1,"), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.csv"), "\r\n2,"), 1u);
+}
+
 TEST_F(CommandLine, KmlLinesTakeTheColourAndWidthAsked)
 {
     twoTrackExample("walk.cld");
