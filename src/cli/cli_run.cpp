@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,6 +114,16 @@ public:
         return input_ + ": tracks " + trackList(tracksPastEnd_) + " run past the end of the file: " + points +
                " points in all read as 0,0";
     }
+    // A document whose text cannot be formed is told as a file that fails
+    // is, and the run goes on with the file's other documents and tracks.
+    void documentNotFormed(const Failure& failure) override
+    {
+        console_.flush(Stream::Out);
+        console_.write(Stream::Err, "kld2kml-cli: " + input_ + ": " + messageOf(failure) + '\n');
+        notFormed_ = true;
+    }
+    // Whether a document of the file could not be formed.
+    bool leftDocumentsOut() const { return notFormed_; }
     void clearLog() override {}
     void appendLog(std::string_view line) override
     {
@@ -132,7 +143,33 @@ private:
     std::size_t documents_ = 0;
     std::vector<std::size_t> tracksPastEnd_;
     std::uint64_t pointsPastEnd_ = 0;
+    bool notFormed_ = false;
 };
+
+// The track number N of a document name STEM-N plus the format's extension
+// that `file`'s last name could be, as trackDocumentName writes N: 1 or more,
+// no leading zero, no more than a track count can reach; with the stem's
+// last name. Nothing when it could be no such name.
+struct TrackDocumentName {
+    fs::path stemName;
+    std::size_t track;
+};
+std::optional<TrackDocumentName> trackDocumentNameOf(const fs::path& file, DocumentFormat format)
+{
+    const std::u8string name = file.filename().u8string();
+    const std::size_t extension = formatExtension(format).size();
+    if (name.size() <= extension) return std::nullopt;
+    const std::u8string body = name.substr(0, name.size() - extension);
+    std::size_t digits = body.size();
+    while (digits > 0 && body[digits - 1] >= u8'0' && body[digits - 1] <= u8'9') --digits;
+    if (digits == body.size() || digits == 0 || body[digits - 1] != u8'-' || body[digits] == u8'0') return std::nullopt;
+    std::uint64_t track = 0;
+    for (std::size_t i = digits; i < body.size(); ++i) {
+        track = track * 10 + static_cast<unsigned>(body[i] - u8'0');
+        if (track > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    }
+    return TrackDocumentName{fs::path(body.substr(0, digits - 1)), static_cast<std::size_t>(track)};
+}
 
 // Where the documents go: the output folder (normal) if one is given, and
 // each input file's document stem.
@@ -166,16 +203,55 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
     // One run never overwrites its own output: two inputs with the same
     // document names, as the file system resolves their folders and compares
     // names, are refused before anything is written.
-    std::map<std::string, std::string> owner;
+    std::map<std::string, std::size_t> owner;  // an input by its stem's key
     for (const auto& input : request.inputs) {
         auto stem = documentStem(textPath(input), plan.directory);
-        if (const auto [it, added] = owner.emplace(sameFileKey(stem), input); !added) {
-            console.write(Stream::Err, "kld2kml-cli: " + it->second + " and " + input + " would both write " +
+        if (const auto [it, added] = owner.emplace(sameFileKey(stem), plan.stems.size()); !added) {
+            console.write(Stream::Err, "kld2kml-cli: " + request.inputs[it->second] + " and " + input +
+                                           " would both write " +
                                            pathText(stem) + (request.oneFile ? "" : "-N") +
                                            std::string(formatExtension(request.kind.formats.front())) + "\n");
             return std::nullopt;
         }
         plan.stems.push_back(std::move(stem));
+    }
+
+    // Nor over its own inputs: a document whose file is an input's, as the
+    // file system resolves the folders and compares names, is refused before
+    // anything is written. With a document per track, any track number the
+    // input's name could carry counts, for the tracks are not read yet.
+    const auto refuseOver = [&](const std::string& writer, const fs::path& document, const std::string& input) {
+        console.write(Stream::Err, "kld2kml-cli: " + writer + " would write " + pathText(document) +
+                                       " over the track file " + input + "\n");
+    };
+    if (request.oneFile) {
+        std::map<std::string, const std::string*> inputs;
+        for (const auto& input : request.inputs) inputs.emplace(sameFileKey(fs::absolute(textPath(input))), &input);
+        for (std::size_t i = 0; i < plan.stems.size(); ++i) {
+            for (const auto format : request.kind.formats) {
+                const auto document = documentFileName(plan.stems[i], format);
+                if (const auto over = inputs.find(sameFileKey(document)); over != inputs.end()) {
+                    refuseOver(request.inputs[i], document, *over->second);
+                    return std::nullopt;
+                }
+            }
+        }
+    } else {
+        // The document an input could be is STEM-N in its own folder, STEM an input's stem.
+        for (const auto& input : request.inputs) {
+            const fs::path file = fs::absolute(textPath(input));
+            const std::string key = sameFileKey(file);
+            for (const auto format : request.kind.formats) {
+                const auto name = trackDocumentNameOf(file, format);
+                if (!name) continue;
+                const auto writer = owner.find(sameFileKey(file.parent_path() / name->stemName));
+                if (writer == owner.end()) continue;
+                const auto document = documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
+                if (sameFileKey(document) != key) continue;
+                refuseOver(request.inputs[writer->second], document, input);
+                return std::nullopt;
+            }
+        }
     }
     return plan;
 }
@@ -218,7 +294,8 @@ bool correctionsConvert(Console& console, const Request& request, const Correcti
 }
 
 // Converts the files in turn. A file that cannot be read or written is
-// reported and the batch goes on with the next, as cp and gzip do.
+// reported and the batch goes on with the next, as cp and gzip do; so is a
+// document whose text cannot be formed, and the file goes on with its others.
 // Documents are made on every core; what the user sees is as with one.
 int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
                  char separator)
@@ -241,6 +318,8 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
         }
         console.flush(Stream::Out);
         if (const auto pastEnd = host.pastEndWarning(); !pastEnd.empty()) warn(console, pastEnd);
+        // A document that could not be formed was told as the run went on; it fails the run all the same.
+        if (host.leftDocumentsOut()) status = kExitFailure;
         if (!failure.empty()) {
             console.write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + failure + '\n');
             status = kExitFailure;

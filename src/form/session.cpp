@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "failure.h"
+#include "files/file_names.h"
 #include "formats/document_format.h"
 #include "settings/settings.h"
 #include "files/whole_file.h"
@@ -12,6 +13,22 @@ namespace kld2kml::form {
 
 namespace fs = std::filesystem;
 using correction_field::KeyAction;
+
+namespace {
+
+// Whether two names reach one file, as the file system resolves their folders
+// and compares their names.
+bool sameFile(const fs::path& one, const fs::path& other)
+{
+    const auto key = [](const fs::path& path) {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(path, error);
+        return sameFileKey(error ? path : absolute);
+    };
+    return key(one) == key(other);
+}
+
+}  // namespace
 
 Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable)
     : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable))
@@ -163,11 +180,11 @@ std::optional<fs::path> Session::chooseTrackFile()
 {
     if (droppedFile_) {
         // As if chosen in the open dialog, which offers it the next time.
-        od.fileName = *droppedFile_;
+        od.fileName = trackFile_ = *droppedFile_;
         return std::exchange(droppedFile_, std::nullopt);
     }
     auto chosen = seams_.openDialog(od.filter, od.fileName);
-    if (chosen) od.fileName = *chosen;
+    if (chosen) od.fileName = trackFile_ = *chosen;
     return chosen;
 }
 
@@ -179,6 +196,11 @@ std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
         sd.type = chosen->type < kDocumentFormats.size() ? chosen->type : 0;
         const DocumentFormat format = kDocumentFormats[sd.type];
         const fs::path file = documentFileName(chosen->name, format);
+        // The file being converted is never replaced: the box says so and the dialog comes back.
+        if (sameFile(file, trackFile_)) {
+            seams_.showError(title_, kSaveOverTrackFileText);
+            continue;
+        }
         if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file)))
             return DocumentChoice(std::move(chosen->name), {format});
     }

@@ -120,6 +120,8 @@ private:
     char decimalSeparator_ = '.';
     Corrections corrections_;
     std::optional<std::filesystem::path> droppedFile_;
+    // The track file of the run, which no document may be saved over.
+    std::filesystem::path trackFile_;
     bool running_ = false;
     bool ended_ = false;
 };

@@ -26,6 +26,10 @@ inline constexpr std::string_view kLabel2Caption = "N,S:  ";
 inline constexpr std::string_view kLabel3Caption = "W,E:";
 inline constexpr std::string_view kButton1Caption = "打开KLD轨迹文件";
 inline constexpr std::string_view kInitialFieldText = "0";
+// The box when the name chosen in the save dialog is the track file being
+// converted, before the dialog comes back. In English: "The document cannot
+// be saved over the track file being converted. Choose another name."
+inline constexpr std::string_view kSaveOverTrackFileText = "不能用文档覆盖正在转换的轨迹文件，请另选文件名。";
 
 inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
 

@@ -636,6 +636,122 @@ TEST_F(CommandLine, OneFileHoldsEveryTrackOfAnInputNamedAfterIt)
     EXPECT_FALSE(fs::exists(folder / "none.kml"));
 }
 
+// A document that would be written over one of the run's inputs → the words
+// and the message naming the document and the input.
+struct OverInputCase {
+    const char* what;
+    std::vector<std::string> words;
+    const char* writer;    // the input whose document it is
+    const char* document;  // the document's file, from the test's folder
+    const char* input;     // the input it would be written over, as given
+};
+
+TEST_F(CommandLine, RefusesADocumentThatWouldBeWrittenOverAnInputAndWritesNothing)
+{
+    fs::create_directories(folder / "a");
+    twoTrackExample("walk.cld");
+    twoTrackExample("a/x.cld");
+    // Files that are no track files, as a slip of tab completion gives them.
+    const std::map<std::string, std::string> kept{
+        {"walk.kml", "<?xml version=\"1.0\"?><kml>a walk</kml>"},
+        {"trip.csv", "track,point,latitude,longitude\r\n1,1,39.8,116.2\r\n"},
+        {"walk.gpx", "<?xml version=\"1.0\"?><gpx/>"},
+        {"walk-2.kml", "<kml>track 2</kml>"},
+        {"walk-1.gpx", "<gpx>track 1</gpx>"},
+        {"a/walk.kml", "<kml>in a</kml>"},
+        {"a/x-12.csv", "12"},
+    };
+    for (const auto& [name, contents] : kept) test::writeFile(folder / name, contents);
+
+    std::vector<OverInputCase> cases{
+        {"OneFileOfAKml", {"--one-file", "walk.kml"}, "walk.kml", "walk.kml", "walk.kml"},
+        {"OneFileCsvOfACsv", {"--one-file", "-f", "csv", "trip.csv"}, "trip.csv", "trip.csv", "trip.csv"},
+        {"OneFileTheSecondFormat", {"--one-file", "-f", "kml,gpx", "walk.gpx"}, "walk.gpx", "walk.gpx", "walk.gpx"},
+        // An input whose stem ends in a document's extension writes the document of that name.
+        {"OneFileAnotherInput", {"--one-file", "walk.kml.cld", "walk.kml"}, "walk.kml.cld", "walk.kml", "walk.kml"},
+        {"ATrackOfAnotherInput", {"walk.cld", "walk-2.kml"}, "walk.cld", "walk-2.kml", "walk-2.kml"},
+        {"ATrackInTheSecondFormat", {"-f", "kml,gpx", "walk-1.gpx", "walk.cld"}, "walk.cld", "walk-1.gpx",
+         "walk-1.gpx"},
+        {"ATrackIntoTheOutputFolder", {"-f", "csv", "-o", "a", "x.cld", "a/x-12.csv"}, "x.cld", "a/x-12.csv",
+         "a/x-12.csv"},
+        {"AnotherSpelling", {"-o", "a/../a/.", "--one-file", "./a/walk.kml"}, "./a/walk.kml", "a/walk.kml",
+         "./a/walk.kml"},
+    };
+    twoTrackExample("x.cld");
+    twoTrackExample("walk.kml.cld");
+#ifdef _WIN32
+    // Windows' names ignore letter case.
+    cases.push_back({"InAnyCase", {"--one-file", "-o", "A", "-f", "kml", "a/WALK.KML"}, "a/WALK.KML", "A/WALK.kml",
+                     "a/WALK.KML"});
+#endif
+    // Through a folder link, where the system lets this user make one that it follows.
+    if (linkFolder("a", folder / "al") && fs::exists(folder / "al" / "x.cld")) {
+        cases.push_back({"ThroughALink", {"--one-file", "-o", "al", "a/walk.kml"}, "a/walk.kml", "al/walk.kml",
+                         "a/walk.kml"});
+        cases.push_back({"ATrackThroughALink", {"-f", "csv", "-o", "a", "x.cld", "al/x-12.csv"}, "x.cld",
+                         "a/x-12.csv", "al/x-12.csv"});
+    }
+    const auto before = folder.names();
+
+    for (const auto& c : cases) {
+        const auto result = run(c.words);
+        EXPECT_EQ(result.status, 2) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, "kld2kml-cli: " + std::string(c.writer) + " would write " +
+                                  text(fs::absolute(folder / c.document).lexically_normal()) +
+                                  " over the track file " + c.input + "\n")
+            << c.what;
+        EXPECT_EQ(folder.names(), before) << c.what;
+        EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("walk.kml", "x-12.csv", "x.cld"))
+            << c.what;
+        for (const auto& [name, contents] : kept) EXPECT_EQ(contentsOf(folder / name), contents) << c.what << name;
+    }
+
+    // Names that only look like a document's are no reason to refuse.
+    for (const auto& words : {std::vector<std::string>{"-q", "-f", "csv", "walk.cld", "walk-2.kml"},
+                              std::vector<std::string>{"-q", "--one-file", "-f", "csv", "walk.cld", "walk-2.kml"}}) {
+        const auto result = run(words);
+        EXPECT_THAT(result.err, testing::Not(HasSubstr("over the track file")));
+        EXPECT_EQ(contentsOf(folder / "walk-2.kml"), kept.at("walk-2.kml"));
+    }
+    EXPECT_TRUE(fs::exists(folder / "walk-1.csv"));
+    EXPECT_TRUE(fs::exists(folder / "walk.csv"));
+}
+
+// A latitude off the map refuses the map formats' documents of its track (or
+// file) alone: the failure is told as a file's is, the run goes on with the
+// other documents, tracks and files, and ends with status 1.
+TEST_F(CommandLine, ADocumentThatCannotBeFormedIsToldAndTheRunGoesOnToFail)
+{
+    // Raw latitude units are 1/3,600,000 degree, the calibration
+    // 0.063011697876 subtracted: with no correction this is 90.00001 (in
+    // single precision 90.0000076, written as the shortest text that reads back).
+    constexpr std::int32_t kPastTheNorthPole = 324226878;
+    TrackFileBuilder(2).slot({kFirstPoint, {419000000, kPastTheNorthPole}}).slot({kFirstPoint}).writeTo(folder / "off.cld");
+    twoTrackExample("two.cld");
+    const std::string failureLine = "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
+
+    const auto perTrack = run({"--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "off.cld", "two.cld"});
+    EXPECT_EQ(perTrack.status, 1);
+    EXPECT_EQ(perTrack.out, "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(perTrack.err, failureLine);
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "off-1.csv", "off-1.kml", "off-2.csv", "off-2.gpx", "off-2.kml",
+                                            "off.cld", "two-1.csv", "two-1.gpx", "two-1.kml", "two.cld"));
+    EXPECT_EQ(pointLines(folder / "off-1.kml").size(), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off-1.csv"), "\r\n1,"), 2u);
+
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        if (entry.path().filename() != "off.cld" && entry.path().filename() != "bin") fs::remove(entry.path());
+    const auto oneFile = run({"-q", "--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "--one-file", "off.cld"});
+    EXPECT_EQ(oneFile.status, 1);
+    EXPECT_EQ(oneFile.out, "");
+    EXPECT_EQ(oneFile.err, failureLine);
+    EXPECT_THAT(folder.names(), ElementsAre("bin", "off.cld", "off.csv", "off.kml"));
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.kml"), "<Placemark>"), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.csv"), "\r\n1,"), 2u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "off.csv"), "\r\n2,"), 1u);
+}
+
 TEST_F(CommandLine, KmlLinesTakeTheColourAndWidthAsked)
 {
     twoTrackExample("walk.cld");

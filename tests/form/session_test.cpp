@@ -454,6 +454,65 @@ TEST_F(SessionTest, AfterANoTheDialogComesBackWithTheNameAndTypeChosen)
     EXPECT_EQ(contentsOf(file("day.csv")).rfind(kCsvHeader, 0), 0u);
 }
 
+// The track file being converted, chosen as the document's name → a box
+// that says so, and the save dialog again.
+struct OverTrackFileCase {
+    const char* what;
+    const char* trackFile;  // the file converted, a track file whatever its name
+    const char* typed;      // the first name chosen in the save dialog, which is the track file's
+    std::size_t type;       // the type chosen with both names
+    const char* written;    // the document written under the second name, "other"
+};
+
+class OverTrackFile : public SessionTest, public testing::WithParamInterface<OverTrackFileCase> {};
+
+TEST_P(OverTrackFile, IsRefusedWithABoxAndTheDialogComesBack)
+{
+    const OverTrackFileCase& c = GetParam();
+    create();
+    fs::create_directory(file("in"));
+    oneTrack(c.trackFile);
+    const std::string before = contentsOf(file(c.trackFile));
+    fs::path typed = file(c.typed);
+    if (std::string(c.what) == "ThroughAFolderLink") {
+        std::error_code error;
+        fs::create_directory_symlink("in", file("link"), error);
+        if (error || !fs::exists(file("link") / "walk.kml")) GTEST_SKIP() << "the system makes no folder link here";
+    }
+    window.save.answers = {typed, file("other")};
+    window.save.typeAnswers = {c.type, c.type};
+    convert(file(c.trackFile));
+
+    const ScriptedWindow::Box refusal{"error", kTitle, std::string(kSaveOverTrackFileText)};
+    EXPECT_EQ(window.boxes, std::vector<ScriptedWindow::Box>{refusal});
+    EXPECT_TRUE(window.questions.empty()) << "no question to replace the track file";
+    // The dialog comes back with the name and type refused.
+    EXPECT_EQ(window.save.offered, (std::vector<fs::path>{{}, typed}));
+    EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, c.type}));
+    EXPECT_EQ(contentsOf(file(c.trackFile)), before);
+    EXPECT_NE(contentsOf(file(c.written)).find(c.type == 4 ? kCsvRow : kFirstPointLine), std::string::npos);
+    std::vector<std::string> names = {c.written, "in", "program"};
+    if (std::string(c.what) == "ThroughAFolderLink") names.push_back("link");
+    if (std::string(c.trackFile).find('/') == std::string::npos) names.push_back(c.trackFile);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.names(), names);
+}
+
+const OverTrackFileCase kOverTrackFileCases[] = {
+    {"AKmlByItsName", "walk.kml", "walk", 0, "other.kml"},
+    {"AKmlTypedWhole", "walk.kml", "walk.kml", 0, "other.kml"},
+    {"ACsvOfTheCsvType", "trip.csv", "trip", 4, "other.csv"},
+    {"AnotherSpelling", "in/walk.kml", "in/../in/./walk", 0, "other.kml"},
+    {"ThroughAFolderLink", "in/walk.kml", "link/walk", 0, "other.kml"},
+#ifdef _WIN32
+    // Windows' names ignore letter case.
+    {"InAnyCase", "walk.kml", "WALK.KML", 0, "other.kml"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Session, OverTrackFile, testing::ValuesIn(kOverTrackFileCases),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 {
     create();

@@ -240,6 +240,7 @@ private slots:
     void openButtonRunsThroughTheQtDialogs();
     void saveTypeDecidesTheDocumentsFormat();
     void replaceQuestionGoesToTheQuestionBox();
+    void theTrackFileIsNoNameToSaveUnder();
     void failureIsShownAndWindowStaysUsable();
     void closeSavesThenShowsCredits();
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
@@ -509,6 +510,28 @@ void WindowTest::replaceQuestionGoesToTheQuestionBox()
     QCOMPARE(window.messages.questions, QStringList{title() + u'|' + QDir::toNativeSeparators(window.text("day.kml")) +
                                                     QStringLiteral(" already exists. Replace it?")});
     QVERIFY(contents(window.path("day.kml")).find(kZeroPointLine) != std::string::npos);
+}
+
+void WindowTest::theTrackFileIsNoNameToSaveUnder()
+{
+    Window window;
+    window.create();
+    QVERIFY(window.show());
+    // A track file whatever its name, as a slip of the open dialog gives it.
+    writeTrackFile(window.path("walk.kml"), {{kFirstPoint}});
+    const std::string before = contents(window.path("walk.kml"));
+    window.save.answers = {window.text("walk"), window.text("other")};
+    window.convert(window.path("walk.kml"));
+
+    QCOMPARE(window.messages.shown.size(), std::size_t(1));
+    const auto& box = window.messages.shown.front();
+    QCOMPARE(box.kind, MessageBoxes::Kind::Error);
+    QCOMPARE(box.caption, title());
+    QCOMPARE(box.text, qtText(kld2kml::form::kSaveOverTrackFileText));
+    QVERIFY(window.messages.questions.isEmpty());
+    QCOMPARE(window.save.offered, QStringList({QString(), window.text("walk")}));
+    QCOMPARE(contents(window.path("walk.kml")), before);
+    QVERIFY(contents(window.path("other.kml")).find(kFirstPointLine) != std::string::npos);
 }
 
 void WindowTest::failureIsShownAndWindowStaysUsable()

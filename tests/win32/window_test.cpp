@@ -881,6 +881,27 @@ INSTANTIATE_TEST_SUITE_P(Window, Replace,
                                          ReplaceCase{"NoAsksAgain", IDNO, "other.kml"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(WindowTest, TheTrackFileBeingConvertedIsNoNameToSaveUnder)
+{
+    // A track file whatever its name, as a slip of the open dialog gives it.
+    oneTrack("walk.kml");
+    const std::string before = contentsOf(file("walk.kml"));
+    create();
+    calls.saveAnswers = {file("WALK"), file("other")};
+    convert(file("walk.kml"));
+    ASSERT_EQ(calls.boxes.size(), 1u);
+    EXPECT_EQ(calls.boxes[0].owner, form->handle());
+    EXPECT_EQ(calls.boxes[0].type, UINT{MB_ICONSTOP | MB_OK});
+    EXPECT_EQ(calls.boxes[0].caption, L"kld2kml");
+    EXPECT_EQ(calls.boxes[0].text, wide(kld2kml::form::kSaveOverTrackFileText));
+    // The dialog comes back with the name refused.
+    ASSERT_EQ(calls.saved.size(), 2u);
+    EXPECT_EQ(calls.saved[1].offered, file("WALK").native());
+    EXPECT_EQ(contentsOf(file("walk.kml")), before);
+    EXPECT_EQ(pointLines(file("other.kml")), std::vector<std::string>{kFirstPointLine});
+    EXPECT_EQ(TemporaryFolder::namesIn(folder.path()), (std::vector<std::string>{"other.kml", "program", "walk.kml"}));
+}
+
 TEST_F(WindowTest, FailureShowsTheErrorBoxAndTheWindowStaysUsable)
 {
     oneTrack("one.cld");
