@@ -188,7 +188,8 @@ TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchBeforeAnyFileWithItsSo
         // Both texts are checked, N,S first; a file without tracks needs none, and is not opened either.
         {{"--we", "", "--ns", "1;5", "empty.cld"},
          "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
-        {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation\n"},
+        {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation: the whole part is 2^63 or more\n"},
+        {{"--ns", "1e20", "a.cld"}, "kld2kml-cli: --ns: Invalid floating point operation: the whole part is 2^63 or more\n"},
     };
     for (const auto& [words, err] : cases) {
         const auto bad = run(words);
