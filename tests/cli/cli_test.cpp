@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #ifdef _WIN32
@@ -36,8 +37,8 @@ using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--info] "
-    "[-q] FILE.cld [FILE.cld ...]\n";
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
+    "[--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -319,6 +320,26 @@ TEST_F(CommandLine, UsageHelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("--output-dir"));
     EXPECT_EQ(help.err, "");
+    // The help holds the usage line, which names every option the help
+    // lists by one of its spellings, --help and --version aside.
+    ASSERT_THAT(help.out, HasSubstr(kUsageLine));
+    std::istringstream lines(help.out);
+    std::size_t options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto dash = line.find_first_not_of(' ');
+        if (dash == 0 || dash == std::string::npos || line[dash] != '-') continue;
+        const std::string spellings = line.substr(dash, line.find(' ', dash) - dash);
+        if (spellings.find("--help") != std::string::npos || spellings == "--version") continue;
+        ++options;
+        bool named = false;
+        for (std::size_t start = 0; start <= spellings.size();) {
+            const auto comma = std::min(spellings.find(',', start), spellings.size());
+            named = named || kUsageLine.find("[" + spellings.substr(start, comma - start)) != std::string::npos;
+            start = comma + 1;
+        }
+        EXPECT_TRUE(named) << spellings << " is not on the usage line";
+    }
+    EXPECT_GE(options, 11u) << help.out;
     const auto version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("kld2kml-cli ") + KLD2KML_VERSION + "\n");
