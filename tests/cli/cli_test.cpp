@@ -282,7 +282,8 @@ TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
     const auto result = run({"-q", "short.cld", "empty.cld"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
-              "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read as 0,0\n"
+              "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read with "
+              "missing bytes as 0\n"
               "kld2kml-cli: warning: empty.cld: the file holds no track\n");
     EXPECT_EQ(pointLines(folder / "short-1.kml").size(), 3u);
 }
@@ -487,12 +488,60 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     EXPECT_EQ(result.status, 0);
     const std::string prefix = "kld2kml-cli: warning: ";
     EXPECT_EQ(result.err,
-              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads as 0,0\n" + prefix +
-                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read as 0,0\n" + prefix +
-                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read as 0,0\n");
+              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+                  prefix +
+                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0\n" +
+                  prefix +
+                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
+                  "bytes as 0\n");
     // The documents are written all the same, the points past the end among them.
     EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
     EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
+}
+
+TEST_F(CommandLine, WarnsOfCountedTracksPastTheEndAndInfoWarnsAlike)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string log;
+        std::string warnings;
+    };
+    const std::string prefix = "kld2kml-cli: warning: ";
+    const Case cases[] = {
+        // Cut on a slot boundary: one of the three counted slots is there.
+        {"cut.cld", TrackFileBuilder(3).slot({kFirstPoint}).bytes(), "轨迹个数：3\n1号轨迹点数：1\n",
+         prefix + "cut.cld: tracks 2-3 lie past the end of the file\n"},
+        {"last.cld", TrackFileBuilder(3).slot({kFirstPoint}).slot({}).bytes(), "轨迹个数：3\n1号轨迹点数：1\n",
+         prefix + "last.cld: track 3 lies past the end of the file\n"},
+        // Cut inside the count word of track 2.
+        {"word.cld",
+         TrackFileBuilder(2).slot({kFirstPoint}).slot({{5, 5}}).truncate(TrackFileBuilder::sizeOfSlots(1) + 2).bytes(),
+         "轨迹个数：2\n1号轨迹点数：1\n", prefix + "word.cld: track 2 lies past the end of the file\n"},
+        // Its last point's bytes past the end, and the slots after it.
+        {"both.cld", TrackFileBuilder(3).slotCounting(1001, {kFirstPoint}).bytes(), "轨迹个数：3\n1号轨迹点数：1001\n",
+         prefix + "both.cld: track 1 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+             prefix + "both.cld: tracks 2-3 lie past the end of the file\n"},
+        {"header.cld", TrackFileBuilder(2).bytes(), "轨迹个数：2\n",
+         prefix + "header.cld: tracks 1-2 lie past the end of the file\n" + prefix +
+             "header.cld: the file holds no track\n"},
+        {"whole.cld", TrackFileBuilder(2).slot({kFirstPoint}).slot({}).bytes(), "轨迹个数：2\n1号轨迹点数：1\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(folder / c.name, c.bytes);
+        const auto converted = run({c.name});
+        EXPECT_EQ(converted.status, 0);
+        EXPECT_EQ(converted.out, c.log);
+        EXPECT_EQ(converted.err, c.warnings);
+        // -q silences the log, not the warnings.
+        EXPECT_EQ(run({"-q", c.name}).err, c.warnings);
+        for (const auto& info : {std::vector<std::string>{"--info", c.name}, {"--info", "--json", c.name}}) {
+            const auto facts = run(info);
+            EXPECT_EQ(facts.status, 0);
+            EXPECT_EQ(facts.err, c.warnings);
+        }
+    }
 }
 
 TEST_F(CommandLine, AWordThatLooksLikeAnOptionIsNamedAsAnUnknownOneWithTheHint)
