@@ -189,8 +189,10 @@ TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchBeforeAnyFileWithItsSo
         // Both texts are checked, N,S first; a file without tracks needs none, and is not opened either.
         {{"--we", "", "--ns", "1;5", "empty.cld"},
          "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
-        {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation: the whole part is 2^63 or more\n"},
-        {{"--ns", "1e20", "a.cld"}, "kld2kml-cli: --ns: Invalid floating point operation: the whole part is 2^63 or more\n"},
+        {{"--we", "1e300", "a.cld"},
+         "kld2kml-cli: --we: Invalid floating point operation: the whole part is 2^63 or more\n"},
+        {{"--ns", "1e20", "a.cld"},
+         "kld2kml-cli: --ns: Invalid floating point operation: the whole part is 2^63 or more\n"},
     };
     for (const auto& [words, err] : cases) {
         const auto bad = run(words);
@@ -487,13 +489,14 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     const auto result = run({"-q", "one.cld", "two.cld", "many.cld", "none.cld"});
     EXPECT_EQ(result.status, 0);
     const std::string prefix = "kld2kml-cli: warning: ";
-    EXPECT_EQ(result.err,
-              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
-                  prefix +
-                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0\n" +
-                  prefix +
-                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
-                  "bytes as 0\n");
+    EXPECT_EQ(
+        result.err,
+        prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+            prefix +
+            "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0\n" +
+            prefix +
+            "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
+            "bytes as 0\n");
     // The documents are written all the same, the points past the end among them.
     EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
     EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
@@ -728,7 +731,8 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
         {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
         {{"--color", "teal-ish", "a.cld"},
          "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
-        {{"--width", "0", "a.cld"}, "--width: '0' is not a line width in pixels: it must be a number above 0 and at most 100"},
+        {{"--width", "0", "a.cld"},
+         "--width: '0' is not a line width in pixels: it must be a number above 0 and at most 100"},
         {{"--width", "101", "a.cld"},
          "--width: '101' is not a line width in pixels: it must be a number above 0 and at most 100"},
         {{"--width", "2.123456789", "a.cld"},

@@ -63,8 +63,14 @@ TEST(LineWidthText, TakesAPositiveNumberUpTo100)
 TEST(LineWidthText, TellsAWidthWithMoreDigitsThanItKeeps)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"2.123456789", true}, {"99.99999", true},  {"0.0000001234567", true}, {"2.12345", false},
-        {"2.1234500000", false}, {"101.1234567", false}, {"abc", false},        {"0", false},
+        {"2.123456789", true},
+        {"99.99999", true},
+        {"0.0000001234567", true},
+        {"2.12345", false},
+        {"2.1234500000", false},
+        {"101.1234567", false},
+        {"abc", false},
+        {"0", false},
     };
     for (const auto& [text, tooMany] : cases) EXPECT_EQ(widthHasTooManyDigits(text), tooMany) << text;
 }

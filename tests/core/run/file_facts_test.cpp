@@ -78,13 +78,16 @@ TEST(FileFacts, TellWhatLiesPastTheEndAsARunFindsIt)
         {"cut in the last count word",
          std::move(TrackFileBuilder(3).slot({}).slot({{1, 1}}).slot({{2, 2}}).truncate(
              TrackFileBuilder::countWordOffset(3) + 4)),
-         {0}, TrackRange{3, 3}},
-        {"its count word whole", std::move(TrackFileBuilder(2).slot({}).slot({{1, 1}}).truncate(
-                                     TrackFileBuilder::countWordOffset(2) + 5)),
-         {1}, std::nullopt},
-        {"cut inside a point", std::move(TrackFileBuilder(2).slotCounting(1002, {{1, 1}}).truncate(
-                                   TrackFileBuilder::sizeOfSlots(1) + 3)),
-         {2}, TrackRange{2, 2}},
+         {0},
+         TrackRange{3, 3}},
+        {"its count word whole",
+         std::move(TrackFileBuilder(2).slot({}).slot({{1, 1}}).truncate(TrackFileBuilder::countWordOffset(2) + 5)),
+         {1},
+         std::nullopt},
+        {"cut inside a point",
+         std::move(TrackFileBuilder(2).slotCounting(1002, {{1, 1}}).truncate(TrackFileBuilder::sizeOfSlots(1) + 3)),
+         {2},
+         TrackRange{2, 2}},
         {"the header alone", TrackFileBuilder(4), {}, TrackRange{1, 4}},
         {"counting none", TrackFileBuilder(0), {}, std::nullopt},
     };
