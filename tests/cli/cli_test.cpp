@@ -537,8 +537,9 @@ TEST_F(CommandLine, WarnsOfCountedTracksPastTheEndAndInfoWarnsAlike)
         EXPECT_EQ(converted.status, 0);
         EXPECT_EQ(converted.out, c.log);
         EXPECT_EQ(converted.err, c.warnings);
-        // -q silences the log, not the warnings.
+        // -q silences the log, not the warnings; one document of the file is warned of alike.
         EXPECT_EQ(run({"-q", c.name}).err, c.warnings);
+        EXPECT_EQ(run({"-q", "--one-file", c.name}).err, c.warnings);
         for (const auto& info : {std::vector<std::string>{"--info", c.name}, {"--info", "--json", c.name}}) {
             const auto facts = run(info);
             EXPECT_EQ(facts.status, 0);
