@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
-    "[--info] [-q] FILE.cld [FILE.cld ...]";
+    "[--color COLOR] [--width N] [--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
@@ -165,7 +165,12 @@ std::optional<std::string> takeDocumentOptions(const CLI::App& app, const Option
     }
     if (given("--width")) {
         request.kind.style.width = lineWidthText(values.width);
-        if (!request.kind.style.width) return "--width: '" + values.width + "' is not a line width in pixels";
+        if (widthHasTooManyDigits(values.width))
+            return "--width: '" + values.width + "' has more digits than the " + std::to_string(kWidthDigits) +
+                   " significant ones a width keeps";
+        if (!request.kind.style.width)
+            return "--width: '" + values.width +
+                   "' is not a line width in pixels: it must be a number above 0 and at most 100";
     }
     if (values.palette && !values.oneFile) return std::string("--palette is only for --one-file");
     if (values.palette && given("--color")) return std::string("--palette and --color cannot go together");

@@ -17,6 +17,7 @@
 #include "files/document_writer.h"
 #include "files/file_names.h"
 #include "formats/document_format.h"
+#include "file_warnings.h"
 #include "info_output.h"
 #include "output_folder.h"
 #include "run/conversion_run.h"
@@ -28,12 +29,6 @@ namespace fs = std::filesystem;
 
 namespace kld2kml::cli {
 namespace {
-
-// Something the user should know that changes neither the documents nor the exit status.
-void warn(Console& console, const std::string& text)
-{
-    console.write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
-}
 
 // A folder as the documents' names carry it: absolute and normal, with no closing separator.
 fs::path normalFolder(const fs::path& folder)
@@ -48,26 +43,6 @@ fs::path normalFolder(const fs::path& folder)
 fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outputFolder)
 {
     return (outputFolder ? *outputFolder : normalFolder(fs::absolute(input).parent_path())) / input.stem();
-}
-
-// Track numbers as a reader takes them in: "3", "3 and 5", "2, 5-9 and 12".
-std::string trackList(const std::vector<std::size_t>& tracks)
-{
-    std::vector<std::string> parts;
-    for (std::size_t i = 0; i < tracks.size();) {
-        std::size_t last = i;
-        while (last + 1 < tracks.size() && tracks[last + 1] == tracks[last] + 1) ++last;
-        if (last - i >= 2) {
-            parts.push_back(std::to_string(tracks[i]) + "-" + std::to_string(tracks[last]));
-            i = last + 1;
-        } else {
-            parts.push_back(std::to_string(tracks[i++]));
-        }
-    }
-    std::string list;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return list;
 }
 
 // The command line's run host: the file and names come from the arguments,
@@ -98,21 +73,16 @@ public:
     }
     void pointsPastEnd(std::size_t track, unsigned missing) override
     {
-        tracksPastEnd_.push_back(track);
-        pointsPastEnd_ += missing;
+        notes_.tracksRunningPastEnd.push_back(track);
+        notes_.pointsPastEnd += missing;
     }
-    // Whether the run came upon a track to write.
-    bool foundTracks() const { return documents_ > 0; }
-    // The one warning for the tracks that run past the end of the file; empty when none does.
-    std::string pastEndWarning() const
+    void tracksPastEnd(const TrackRange& past) override { notes_.tracksPastEnd = past; }
+    // What the run came upon; whether it found a track to write is known once it ends.
+    FileNotes notes() const
     {
-        if (tracksPastEnd_.empty()) return {};
-        const std::string points = std::to_string(pointsPastEnd_);
-        if (tracksPastEnd_.size() == 1)
-            return input_ + ": track " + trackList(tracksPastEnd_) + " runs past the end of the file: its last " +
-                   points + (pointsPastEnd_ == 1 ? " point reads" : " points read") + " as 0,0";
-        return input_ + ": tracks " + trackList(tracksPastEnd_) + " run past the end of the file: " + points +
-               " points in all read as 0,0";
+        auto notes = notes_;
+        notes.holdsTracks = documents_ > 0;
+        return notes;
     }
     // A document whose text cannot be formed is told as a file that fails
     // is, and the run goes on with the file's other documents and tracks.
@@ -141,8 +111,7 @@ private:
     char separator_;
     bool quiet_;
     std::size_t documents_ = 0;
-    std::vector<std::size_t> tracksPastEnd_;
-    std::uint64_t pointsPastEnd_ = 0;
+    FileNotes notes_;
     bool notFormed_ = false;
 };
 
@@ -317,14 +286,15 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
             failure = messageOf(error);
         }
         console.flush(Stream::Out);
-        if (const auto pastEnd = host.pastEndWarning(); !pastEnd.empty()) warn(console, pastEnd);
+        auto notes = host.notes();
+        // A run that failed may not have come to its tracks: it says nothing of finding none.
+        notes.holdsTracks = notes.holdsTracks || !failure.empty();
+        for (const auto& warning : fileWarnings(inputs[i], notes)) warn(console, warning);
         // A document that could not be formed was told as the run went on; it fails the run all the same.
         if (host.leftDocumentsOut()) status = kExitFailure;
         if (!failure.empty()) {
             console.write(Stream::Err, "kld2kml-cli: " + inputs[i] + ": " + failure + '\n');
             status = kExitFailure;
-        } else if (!host.foundTracks()) {
-            warn(console, inputs[i] + ": the file holds no track");
         }
     }
     return status;

@@ -21,7 +21,9 @@ public:
     // Sets the streams up before anything is written. On POSIX a standard
     // stream that is closed is held open on the null device, so that no file
     // the run opens takes its place; writes to a closed standard output then
-    // fail as writes to a closed stream. On Windows no CR is added before LF.
+    // fail as writes to a closed stream, and a write past the file-size limit
+    // fails as a write error instead of ending the program. On Windows no CR
+    // is added before LF.
     Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

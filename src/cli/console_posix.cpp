@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@ namespace kld2kml::cli {
 
 Console::Console()
 {
+    // A write past the file-size limit fails with EFBIG, told as any other
+    // write error, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     // In order: open() takes the lowest free descriptor, which is the one closed.
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;

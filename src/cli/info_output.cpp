@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "coords/number_text.h"
 #include "exit_status.h"
 #include "failure.h"
+#include "file_warnings.h"
 #include "track/track_file.h"
 #include "run/file_facts.h"
 #include "text/json_text.h"
@@ -18,7 +20,8 @@ namespace {
 std::string factLines(const std::string& input, const FileFacts& file)
 {
     std::string lines;
-    for (const auto& [number, facts] : file.tracks) {
+    for (const auto& track : file.tracks) {
+        const auto& [number, facts] = std::pair(track.number, track.facts);
         lines += input + ": track " + std::to_string(number) + ": " + std::to_string(facts.points) +
                  (facts.points == 1 ? " point, " : " points, ") + metresText(facts.metres) + " m";
         if (const auto& box = facts.bounds)
@@ -38,7 +41,7 @@ std::string factObject(const std::string& input, const FileFacts& file)
 {
     std::string object = "{\"file\":" + jsonString(input) + ",\"tracks\":[";
     for (std::size_t i = 0; i < file.tracks.size(); ++i) {
-        const auto& [number, facts] = file.tracks[i];
+        const auto& [number, facts] = std::pair(file.tracks[i].number, file.tracks[i].facts);
         object += (i ? ",{" : "{") + std::string("\"track\":") + std::to_string(number) +
                   ",\"points\":" + std::to_string(facts.points) + ",\"length_m\":" + metresText(facts.metres);
         if (const auto& box = facts.bounds)
@@ -66,6 +69,9 @@ int printFacts(Console& console, const Request& request, const Corrections& corr
             } else {
                 console.write(Stream::Out, factLines(input, facts));
             }
+            // What a conversion of the file would warn of, after its facts.
+            console.flush(Stream::Out);
+            for (const auto& warning : fileWarnings(input, notesOf(facts))) warn(console, warning);
         } catch (const std::exception& error) {
             console.flush(Stream::Out);
             console.write(Stream::Err, "kld2kml-cli: " + input + ": " + messageOf(error) + '\n');

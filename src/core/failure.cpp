@@ -49,6 +49,11 @@ std::string invalidFloatingPointOperation()
     return "Invalid floating point operation";
 }
 
+std::string wholePartTooLarge()
+{
+    return "the whole part is 2^63 or more";
+}
+
 std::string cannotCreateFile(const std::filesystem::path& file)
 {
     return "Cannot create file " + pathText(file);

@@ -43,6 +43,8 @@ std::string cannotOpenFile(const std::filesystem::path& file);
 std::string outOfMemory();
 std::string notAValidFloat(std::string_view text);
 std::string invalidFloatingPointOperation();
+// Why a correction's degrees cannot be taken: its whole part is too large for a 64-bit integer.
+std::string wholePartTooLarge();
 std::string cannotCreateFile(const std::filesystem::path& file);
 std::string streamWriteError();
 std::string unableToWriteTo(const std::filesystem::path& file);

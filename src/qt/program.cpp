@@ -67,6 +67,7 @@ void startMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 int main(int argc, char** argv)
 {
+    writeFailuresAsErrors();
     // --help and --version are answered before the toolkit starts, so they
     // need no display.
     const WindowRequest asked = kld2kml::form::windowRequest(programWords(argc, argv));

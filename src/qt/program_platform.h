@@ -21,3 +21,7 @@ std::optional<std::string> missingDisplay();
 // How to start the window when it cannot be shown; empty when the system has
 // no other way.
 std::string_view startHint();
+
+// Makes a write past the file-size limit fail as a write error, told as any
+// other, instead of ending the program; nothing where the system has no such limit.
+void writeFailuresAsErrors();

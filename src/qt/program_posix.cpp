@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 
 #include "program_platform.h"
@@ -31,4 +32,9 @@ std::optional<std::string> missingDisplay()
 std::string_view startHint()
 {
     return "To start it on a virtual display: xvfb-run -a kld2kml [FILE.cld]...";
+}
+
+void writeFailuresAsErrors()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -29,3 +29,5 @@ std::string_view startHint()
 {
     return {};
 }
+
+void writeFailuresAsErrors() {}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #ifdef _WIN32
@@ -36,8 +37,8 @@ using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--info] "
-    "[-q] FILE.cld [FILE.cld ...]\n";
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
+    "[--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -188,7 +189,10 @@ TEST_F(CommandLine, ACorrectionThatIsNoNumberStopsTheBatchBeforeAnyFileWithItsSo
         // Both texts are checked, N,S first; a file without tracks needs none, and is not opened either.
         {{"--we", "", "--ns", "1;5", "empty.cld"},
          "kld2kml-cli: --ns: '1;5" + notANumber + "kld2kml-cli: --we: '" + notANumber},
-        {{"--we", "1e300", "a.cld"}, "kld2kml-cli: --we: Invalid floating point operation\n"},
+        {{"--we", "1e300", "a.cld"},
+         "kld2kml-cli: --we: Invalid floating point operation: the whole part is 2^63 or more\n"},
+        {{"--ns", "1e20", "a.cld"},
+         "kld2kml-cli: --ns: Invalid floating point operation: the whole part is 2^63 or more\n"},
     };
     for (const auto& [words, err] : cases) {
         const auto bad = run(words);
@@ -280,7 +284,8 @@ TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
     const auto result = run({"-q", "short.cld", "empty.cld"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
-              "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read as 0,0\n"
+              "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read with "
+              "missing bytes as 0\n"
               "kld2kml-cli: warning: empty.cld: the file holds no track\n");
     EXPECT_EQ(pointLines(folder / "short-1.kml").size(), 3u);
 }
@@ -318,6 +323,26 @@ TEST_F(CommandLine, UsageHelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("--output-dir"));
     EXPECT_EQ(help.err, "");
+    // The help holds the usage line, which names every option the help
+    // lists by one of its spellings, --help and --version aside.
+    ASSERT_THAT(help.out, HasSubstr(kUsageLine));
+    std::istringstream lines(help.out);
+    std::size_t options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto dash = line.find_first_not_of(' ');
+        if (dash == 0 || dash == std::string::npos || line[dash] != '-') continue;
+        const std::string spellings = line.substr(dash, line.find(' ', dash) - dash);
+        if (spellings.find("--help") != std::string::npos || spellings == "--version") continue;
+        ++options;
+        bool named = false;
+        for (std::size_t start = 0; start <= spellings.size();) {
+            const auto comma = std::min(spellings.find(',', start), spellings.size());
+            named = named || kUsageLine.find("[" + spellings.substr(start, comma - start)) != std::string::npos;
+            start = comma + 1;
+        }
+        EXPECT_TRUE(named) << spellings << " is not on the usage line";
+    }
+    EXPECT_GE(options, 11u) << help.out;
     const auto version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("kld2kml-cli ") + KLD2KML_VERSION + "\n");
@@ -464,13 +489,63 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     const auto result = run({"-q", "one.cld", "two.cld", "many.cld", "none.cld"});
     EXPECT_EQ(result.status, 0);
     const std::string prefix = "kld2kml-cli: warning: ";
-    EXPECT_EQ(result.err,
-              prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads as 0,0\n" + prefix +
-                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read as 0,0\n" + prefix +
-                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read as 0,0\n");
+    EXPECT_EQ(
+        result.err,
+        prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+            prefix +
+            "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0\n" +
+            prefix +
+            "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
+            "bytes as 0\n");
     // The documents are written all the same, the points past the end among them.
     EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
     EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
+}
+
+TEST_F(CommandLine, WarnsOfCountedTracksPastTheEndAndInfoWarnsAlike)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string log;
+        std::string warnings;
+    };
+    const std::string prefix = "kld2kml-cli: warning: ";
+    const Case cases[] = {
+        // Cut on a slot boundary: one of the three counted slots is there.
+        {"cut.cld", TrackFileBuilder(3).slot({kFirstPoint}).bytes(), "轨迹个数：3\n1号轨迹点数：1\n",
+         prefix + "cut.cld: tracks 2-3 lie past the end of the file\n"},
+        {"last.cld", TrackFileBuilder(3).slot({kFirstPoint}).slot({}).bytes(), "轨迹个数：3\n1号轨迹点数：1\n",
+         prefix + "last.cld: track 3 lies past the end of the file\n"},
+        // Cut inside the count word of track 2.
+        {"word.cld",
+         TrackFileBuilder(2).slot({kFirstPoint}).slot({{5, 5}}).truncate(TrackFileBuilder::sizeOfSlots(1) + 2).bytes(),
+         "轨迹个数：2\n1号轨迹点数：1\n", prefix + "word.cld: track 2 lies past the end of the file\n"},
+        // Its last point's bytes past the end, and the slots after it.
+        {"both.cld", TrackFileBuilder(3).slotCounting(1001, {kFirstPoint}).bytes(), "轨迹个数：3\n1号轨迹点数：1001\n",
+         prefix + "both.cld: track 1 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+             prefix + "both.cld: tracks 2-3 lie past the end of the file\n"},
+        {"header.cld", TrackFileBuilder(2).bytes(), "轨迹个数：2\n",
+         prefix + "header.cld: tracks 1-2 lie past the end of the file\n" + prefix +
+             "header.cld: the file holds no track\n"},
+        {"whole.cld", TrackFileBuilder(2).slot({kFirstPoint}).slot({}).bytes(), "轨迹个数：2\n1号轨迹点数：1\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(folder / c.name, c.bytes);
+        const auto converted = run({c.name});
+        EXPECT_EQ(converted.status, 0);
+        EXPECT_EQ(converted.out, c.log);
+        EXPECT_EQ(converted.err, c.warnings);
+        // -q silences the log, not the warnings; one document of the file is warned of alike.
+        EXPECT_EQ(run({"-q", c.name}).err, c.warnings);
+        EXPECT_EQ(run({"-q", "--one-file", c.name}).err, c.warnings);
+        for (const auto& info : {std::vector<std::string>{"--info", c.name}, {"--info", "--json", c.name}}) {
+            const auto facts = run(info);
+            EXPECT_EQ(facts.status, 0);
+            EXPECT_EQ(facts.err, c.warnings);
+        }
+    }
 }
 
 TEST_F(CommandLine, AWordThatLooksLikeAnOptionIsNamedAsAnUnknownOneWithTheHint)
@@ -773,7 +848,14 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
         {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
         {{"--color", "teal-ish", "a.cld"},
          "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
-        {{"--width", "0", "a.cld"}, "--width: '0' is not a line width in pixels"},
+        {{"--width", "0", "a.cld"},
+         "--width: '0' is not a line width in pixels: it must be a number above 0 and at most 100"},
+        {{"--width", "101", "a.cld"},
+         "--width: '101' is not a line width in pixels: it must be a number above 0 and at most 100"},
+        {{"--width", "2.123456789", "a.cld"},
+         "--width: '2.123456789' has more digits than the 6 significant ones a width keeps"},
+        {{"--width", "0.0000001234567", "a.cld"},
+         "--width: '0.0000001234567' has more digits than the 6 significant ones a width keeps"},
         {{"--palette", "a.cld"}, "--palette is only for --one-file"},
         {{"--one-file", "--palette", "--color", "red", "a.cld"}, "--palette and --color cannot go together"},
         {{"--json", "a.cld"}, "--json is only for --info"},

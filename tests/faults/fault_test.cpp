@@ -121,8 +121,9 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
     const std::string earlier = "an earlier document of that name\r\n";
     test::writeFile(out / "walk-2.kml", earlier);
     const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, [] {
-        // Writing past the limit then fails with EFBIG instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // The program itself makes a write past the limit fail with EFBIG
+        // instead of ending the process: the signal is left as it comes by default.
+        ::signal(SIGXFSZ, SIG_DFL);
         limit(RLIMIT_FSIZE, 16 * 1024);
     });
     ASSERT_NE(outcome.status, kCannotIsolate);

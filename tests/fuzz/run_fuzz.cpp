@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // what() is a C string: a text with a NUL in it shows up to the NUL.
     const auto shown = [](const std::string& message) { return std::string(message.c_str()); };
     if (!failure.empty() && failure != shown(message::notAValidFloat(host.texts.ns)) &&
-        failure != shown(message::notAValidFloat(host.texts.we)) && failure != message::invalidFloatingPointOperation())
+        failure != shown(message::notAValidFloat(host.texts.we)) &&
+        failure != Failure(message::invalidFloatingPointOperation(), message::wholePartTooLarge()).what())
         fuzz::fail("unexpected failure: " + failure);
 
     // The track count in the header, its missing bytes zero.

@@ -300,6 +300,17 @@ class ReadBack(unittest.TestCase):
             self.assertEqual(len(rows), sum(len(p) for p in tracks.values()))
             self.assertEqual(sorted({int(r['track']) for r in rows}), numbers)
 
+    def test_a_carriage_return_in_a_name_reads_back_as_one(self):
+        folder = self.folder / 'carriage return'
+        folder.mkdir()
+        path = folder / 'day\r1.cld'
+        path.write_bytes(track_file([[(116.39129, 39.90750)]]))
+        run('-q', '-f', 'kml,gpx', path)
+        stem = folder / 'day\r1-1'
+        self.assertEqual(document_name(stem.with_suffix('.kml').read_bytes()), str(stem))
+        gpx = gpxpy.parse(stem.with_suffix('.gpx').read_bytes().decode('utf-8'))
+        self.assertEqual([gpx.name.strip(), gpx.tracks[0].name.strip()], [str(stem)] * 2)
+
     def test_info_tells_each_tracks_points_length_and_bounds(self):
         for path in self.inputs:
             [facts] = json.loads(run('--info', '--json', path))

@@ -95,7 +95,8 @@ float correctionDegrees(std::string_view text, char decimalSeparator)
     const Extended x = parseCorrectionText(text, decimalSeparator);
     // Taking the whole-number part goes through a 64-bit integer.
     constexpr Extended kIntegerLimit = 9223372036854775808.0L;  // 2^63
-    if (!(std::fabs(x) < kIntegerLimit)) throw Failure(message::invalidFloatingPointOperation());
+    if (!(std::fabs(x) < kIntegerLimit))
+        throw Failure(message::invalidFloatingPointOperation(), message::wholePartTooLarge());
     const float whole = static_cast<float>(std::trunc(x));
     const float minutes = static_cast<float>((x - whole) + static_cast<Extended>(whole) * kMinutesPerDegree);
     return static_cast<float>(static_cast<Extended>(minutes) / kCorrectionDivisor);

@@ -29,7 +29,8 @@ std::optional<Extended> correctionTextValue(std::string_view text, char decimalS
 
 // The correction in degrees that a text stands for: its whole-number part counts
 // sixty times, its fraction once, and the sum divided by 360 is the correction.
-// A magnitude of 2^63 or more fails with "Invalid floating point operation".
+// A magnitude of 2^63 or more fails with "Invalid floating point operation",
+// the reason "the whole part is 2^63 or more".
 float correctionDegrees(std::string_view text, char decimalSeparator);
 
 }  // namespace kld2kml

@@ -59,15 +59,51 @@ std::optional<std::string> kmlColor(std::string_view text)
     return colorFromHex(text);
 }
 
-std::optional<std::string> lineWidthText(std::string_view text)
+namespace {
+
+// A width's pixels as a float, as KML reads it, from a plain decimal above 0
+// and at most 100: a width too small for a float is none.
+std::optional<float> widthPixels(std::string_view text)
 {
     double width = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width, std::chars_format::fixed);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    // As a float, as KML reads it: a width too small for one is none.
     const auto pixels = static_cast<float>(width);
     if (!(pixels > 0 && width <= 100)) return std::nullopt;
-    return numberText(pixels);
+    return pixels;
+}
+
+// The significant digits of a plain decimal: from its first digit that is
+// not 0 to its last, the fraction's closing zeros aside ("0.0250" has 2).
+std::size_t significantDigits(std::string_view text)
+{
+    const auto point = text.find('.');
+    if (point != std::string_view::npos) {
+        const auto last = text.find_last_not_of('0');
+        text = text.substr(0, last == point ? point : last + 1);
+    }
+    std::size_t digits = 0;
+    bool begun = false;
+    for (const char c : text) {
+        if (c == '.') continue;
+        begun = begun || c != '0';
+        if (begun) ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+std::optional<std::string> lineWidthText(std::string_view text)
+{
+    const auto pixels = widthPixels(text);
+    if (!pixels || significantDigits(text) > kWidthDigits) return std::nullopt;
+    return numberText(*pixels);
+}
+
+bool widthHasTooManyDigits(std::string_view text)
+{
+    return widthPixels(text) && significantDigits(text) > kWidthDigits;
 }
 
 std::string trackPalette(std::size_t index)

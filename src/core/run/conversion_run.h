@@ -20,6 +20,13 @@ namespace kld2kml {
 
 class TrackWorkers;
 
+// Tracks by number, `first` to `last`.
+struct TrackRange {
+    std::size_t first;
+    std::size_t last;
+    bool operator==(const TrackRange&) const = default;
+};
+
 // What the user chose for a document: its name, and how it is written. Each
 // format is a file of its own, documentFileName of the name in that format.
 struct DocumentChoice {
@@ -62,6 +69,10 @@ public:
     // points read as zero. Told before the track's points are converted; a
     // window says nothing of it.
     virtual void pointsPastEnd(std::size_t track, unsigned missing) { (void)track, (void)missing; }
+    // The track count counts tracks `past.first` to `past.last` that lie past
+    // the end of the file: the run ends before them. Told once the track count
+    // is logged; a window says nothing of it.
+    virtual void tracksPastEnd(const TrackRange& past) { (void)past; }
     // A document whose text could not be formed (a latitude off the map for
     // GPX or GeoJSON); the track's other documents are committed after it.
     // By default the failure ends the run where it stands, as the window has

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <vector>
 
+#include <optional>
+
 #include "coords/correction_text.h"
+#include "run/conversion_run.h"
 #include "track/track_facts.h"
 #include "track/track_file.h"
 
@@ -15,14 +18,17 @@ namespace kld2kml {
 struct FileTrackFacts {
     std::size_t number;  // its slot number
     TrackFacts facts;
+    unsigned pointsPastEnd = 0;  // how many of its points lie wholly or partly past the end, read as a run reads them
 };
 
 // What can be told of a track file: each non-empty track, in the order a run
 // reaches them, and all of them together: their points and lengths added up
-// in that order, and the box that holds every box (none when no track has one).
+// in that order, and the box that holds every box (none when no track has one);
+// and what a run would warn of.
 struct FileFacts {
     std::vector<FileTrackFacts> tracks;
     TrackFacts total;
+    std::optional<TrackRange> tracksPastEnd;  // the counted tracks a run never reaches
 };
 
 // The facts of a file, its points converted as a run converts them:

@@ -1,5 +1,6 @@
 #include "run/run_steps.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,13 +77,33 @@ void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, D
     writeChosenDocuments(*choice, {&only, 1}, documents, &host);
 }
 
+namespace {
+
+// The first track whose count word reaches the end of the file, where a run ends.
+std::uint64_t firstTrackPastEnd(const FileImage& image)
+{
+    constexpr std::uint64_t kFirstCountWordEnd = track_file::kSlotOffset(1) + 4;
+    if (image.size() <= kFirstCountWordEnd) return 1;
+    const std::uint64_t beyond = image.size() - kFirstCountWordEnd;
+    return 1 + (beyond + track_file::kSlotSize - 1) / track_file::kSlotSize;
+}
+
+}  // namespace
+
+std::optional<TrackRange> tracksPastEnd(const FileImage& image, std::int32_t trackCount)
+{
+    const std::uint64_t first = firstTrackPastEnd(image);
+    if (trackCount < 1 || first > static_cast<std::uint64_t>(trackCount)) return std::nullopt;
+    return TrackRange{static_cast<std::size_t>(first), static_cast<std::size_t>(trackCount)};
+}
+
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount)
 {
     std::vector<TrackSlot> tracks;
-    for (std::int64_t track = 1; track <= trackCount; ++track) {
+    // A slot whose count word reaches the end of the file ends the run.
+    const auto reached = std::min<std::int64_t>(trackCount, static_cast<std::int64_t>(firstTrackPastEnd(image)) - 1);
+    for (std::int64_t track = 1; track <= reached; ++track) {
         const std::uint64_t slot = track_file::kSlotOffset(static_cast<std::uint64_t>(track));
-        // A slot whose count word reaches the end of the file ends the run.
-        if (slot + 4 >= image.size()) break;
         // The count word's upper half is ignored.
         const auto points = static_cast<unsigned>(image.wordAt(slot) & track_file::kMostPoints);
         if (points == 0) continue;
@@ -108,6 +129,7 @@ std::optional<OpenedTrackFile> openTrackFile(RunHost& host)
     host.clearLog();
     const auto trackCount = trackCountOf(image);
     host.appendLog(trackCountLine(trackCount));
+    if (const auto past = tracksPastEnd(image, trackCount)) host.tracksPastEnd(*past);
     auto tracks = nonEmptyTracks(image, trackCount);
     return OpenedTrackFile{std::move(image), std::move(tracks)};
 }

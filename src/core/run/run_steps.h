@@ -37,6 +37,10 @@ struct TrackSlot {
 // count, ending at the first slot whose count word reaches the end of the file.
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
 
+// The tracks the track count counts that a run never reaches, their count
+// words at or past the end of the file; nullopt when it reaches them all.
+std::optional<TrackRange> tracksPastEnd(const FileImage& image, std::int32_t trackCount);
+
 // How every run begins: the track file asked for and loaded before the
 // log is cleared (a file that cannot be read leaves the log as it was), then
 // the track count logged. Nothing when the user cancels.

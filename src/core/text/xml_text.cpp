@@ -8,7 +8,7 @@ std::string documentNameLine(std::string_view text)
 {
     // The line is always well-formed UTF-8 XML, whatever bytes a name holds:
     // a byte that is not part of a UTF-8 character, and a character that
-    // XML 1.0 does not allow, stand as U+FFFD.
+    // XML 1.0 does not allow, stand as U+FFFD. A CR is written as a reference.
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string line;
     line.reserve(text.size());
@@ -26,6 +26,10 @@ std::string documentNameLine(std::string_view text)
             break;
         case '>':
             line += "&gt;";
+            break;
+        case '\r':
+            // A reader turns a raw CR (and CR LF) into LF; the reference comes back as CR.
+            line += "&#13;";
             break;
         default:
             allowed ? line.append(text.substr(i, character.length)) : line.append(kReplacement);

@@ -86,8 +86,9 @@ TEST(Correction, MagnitudeOfTwoToTheSixtyThreeIsAnInvalidOperation)
 {
     EXPECT_NO_THROW(correctionDegrees("9223372036854775807", '.'));
     for (const char* text : {"9223372036854775808", "-1e19", "1e5000"}) {
-        EXPECT_STREQ(test::failureOf([&] { correctionDegrees(text, '.'); }).what(), "Invalid floating point operation")
-            << text;
+        const auto failure = test::failureOf([&] { correctionDegrees(text, '.'); });
+        EXPECT_EQ(failure.message(), "Invalid floating point operation") << text;
+        EXPECT_EQ(failure.reason(), "the whole part is 2^63 or more") << text;
     }
 }
 

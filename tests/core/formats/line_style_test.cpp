@@ -48,8 +48,31 @@ TEST(LineWidthText, TakesAPositiveNumberUpTo100)
         {"2,5", std::nullopt},
         {"1e-50", std::nullopt},
         {"0.0000000000000000000000000000000000000000000000001", std::nullopt},
+        // Six significant digits are kept; a width with more is none.
+        {"2.12345", "2.12345"},
+        {"99.9999", "99.9999"},
+        {"0.000123456", "0.000123456"},
+        {"2.1234500000", "2.12345"},
+        {"2.123456", std::nullopt},
+        {"2.123456789", std::nullopt},
+        {"99.99999", std::nullopt},
     };
     for (const auto& [text, width] : cases) EXPECT_EQ(lineWidthText(text), width) << text;
+}
+
+TEST(LineWidthText, TellsAWidthWithMoreDigitsThanItKeeps)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"2.123456789", true},
+        {"99.99999", true},
+        {"0.0000001234567", true},
+        {"2.12345", false},
+        {"2.1234500000", false},
+        {"101.1234567", false},
+        {"abc", false},
+        {"0", false},
+    };
+    for (const auto& [text, tooMany] : cases) EXPECT_EQ(widthHasTooManyDigits(text), tooMany) << text;
 }
 
 TEST(TrackPalette, GivesDistinctColoursInTurn)

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "failure.h"
 #include "track_file_builder.h"
 
@@ -58,6 +61,43 @@ TEST(FileFacts, AFileWithoutTracksTotalsNothing)
         EXPECT_EQ(facts.total.points, 0u);
         EXPECT_EQ(facts.total.metres, 0);
         EXPECT_FALSE(facts.total.bounds);
+    }
+}
+
+TEST(FileFacts, TellWhatLiesPastTheEndAsARunFindsIt)
+{
+    struct Case {
+        const char* what;
+        TrackFileBuilder file;
+        std::vector<unsigned> pointsPastEnd;  // of each non-empty track
+        std::optional<TrackRange> tracksPastEnd;
+    };
+    const Case cases[] = {
+        {"whole", std::move(TrackFileBuilder(2).slot({{1, 1}}).slot({{2, 2}})), {0, 0}, std::nullopt},
+        {"cut on a slot boundary", std::move(TrackFileBuilder(3).slot({{1, 1}})), {0}, TrackRange{2, 3}},
+        {"cut in the last count word",
+         std::move(TrackFileBuilder(3).slot({}).slot({{1, 1}}).slot({{2, 2}}).truncate(
+             TrackFileBuilder::countWordOffset(3) + 4)),
+         {0},
+         TrackRange{3, 3}},
+        {"its count word whole",
+         std::move(TrackFileBuilder(2).slot({}).slot({{1, 1}}).truncate(TrackFileBuilder::countWordOffset(2) + 5)),
+         {1},
+         std::nullopt},
+        {"cut inside a point",
+         std::move(TrackFileBuilder(2).slotCounting(1002, {{1, 1}}).truncate(TrackFileBuilder::sizeOfSlots(1) + 3)),
+         {2},
+         TrackRange{2, 2}},
+        {"the header alone", TrackFileBuilder(4), {}, TrackRange{1, 4}},
+        {"counting none", TrackFileBuilder(0), {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileFacts facts = fileFacts(imageOf(c.file), kNoCorrections, '.');
+        std::vector<unsigned> pointsPastEnd;
+        for (const auto& track : facts.tracks) pointsPastEnd.push_back(track.pointsPastEnd);
+        EXPECT_EQ(pointsPastEnd, c.pointsPastEnd);
+        EXPECT_EQ(facts.tracksPastEnd, c.tracksPastEnd);
     }
 }
 

@@ -25,6 +25,8 @@ TEST(DocumentNameLine, IsTheChosenNameWithMarkupCharactersEscaped)
         {"/out/\xEF\xBF\xBE \xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80",
          "/out/\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD"},
         {"/out/\xE5\x8C", "/out/\uFFFD\uFFFD"},  // a character cut short
+        // A CR as a reference, which a reader reads back as CR; LF and tab as they are.
+        {"/out/a\rb\r\nc\nd", "/out/a&#13;b&#13;\nc\nd"},
     };
     for (const auto& [chosen, line] : cases) EXPECT_EQ(documentNameLine(chosen), line);
 }
