@@ -261,7 +261,11 @@ TEST_P(WorkersUnderALimit, TheRunGoesOnWithTheWorkersThatCouldStart)
         fs::remove_all(out);
         fs::create_directory(out);
         fs::permissions(out, fs::perms::all);
-        const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, std::move(setUp));
+        // Settings of the test's own, which neither user has saved: the defaults.
+        const test::Environment settings{{"HOME", folder.path().string()},
+                                         {"XDG_CONFIG_HOME", (folder / "config").string()}};
+        const auto outcome = test::runProgram(KLD2KML_CLI, {"-q", "-o", out.string(), input.string()}, folder.path(),
+                                              {.environment = settings, .setUp = std::move(setUp)});
         EXPECT_NE(outcome.status, kCannotIsolate);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
