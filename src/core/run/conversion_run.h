@@ -66,7 +66,7 @@ public:
     // The user's decimal separator, asked for at every coordinate converted.
     virtual char decimalSeparator() = 0;
     // Track `track` counts more points than the file holds: its last `missing`
-    // points read as zero. Told before the track's points are converted; a
+    // points lie wholly or partly past the end, their missing bytes read as zero. Told before the track's points are converted; a
     // window says nothing of it.
     virtual void pointsPastEnd(std::size_t track, unsigned missing) { (void)track, (void)missing; }
     // The track count counts tracks `past.first` to `past.last` that lie past
