@@ -370,11 +370,21 @@ TEST_P(Interrupted, ACommandLineRunLeavesNoTemporaryFilesAndNoPartialDocuments)
         for (int k = 1; k <= kTracks; ++k) test::writeFile(out / ("walk-" + std::to_string(k) + ".kml"), earlier);
 
     const pid_t child = fork();
-    if (child == 0) execCommandLine({"-q", "-o", out.string(), input.string()});
+    if (child == 0) {
+        // The run yields to this test on a busy machine, so that it is still
+        // running when the signal comes.
+        ::setpriority(PRIO_PROCESS, 0, 19);
+        execCommandLine({"-q", "-o", out.string(), input.string()});
+    }
     // Once the first new document is there, interrupt the run the moment a
-    // temporary name shows, or after a while when none does.
+    // temporary name shows, or after a while when none does. A document has
+    // its name only once whole, so its size tells a new one from the earlier.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    const auto firstDone = [&] { return fs::exists(out / "walk-1.kml") && contentsOf(out / "walk-1.kml") != earlier; };
+    const auto firstDone = [&] {
+        std::error_code error;
+        const auto size = fs::file_size(out / "walk-1.kml", error);
+        return !error && size != earlier.size();
+    };
     while (!firstDone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto temporaryShows = [&] {

@@ -17,14 +17,7 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
 {
     const auto opened = openTrackFile(host);
     if (!opened) return;
-    const FileImage& image = opened->image;
-    table.reset();
-    CoordinateConverter converter;
-    for (const auto& track : opened->tracks) {
-        announceTrack(host, track);
-        convertTrack(image, track, table, converter, host);
-        ExportTrackKml(host, table, track.number, documents);
-    }
+    convertOpenedFile(host, *opened, table, documents);
 }
 
 void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)

@@ -435,14 +435,24 @@ private:
 
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers)
 {
+    std::optional<OpenedTrackFile> opened;
+    try {
+        opened = openTrackFile(host);
+    } catch (const Failure& failure) {
+        // The workers' stacks may hold the room the file needs: without
+        // them, once more; they start again, as many as fit, once it is in.
+        if (failure.message() != message::outOfMemory() || workers.size() == 0) throw;
+        workers.stop();
+        opened = openTrackFile(host);
+    }
+    if (!opened) return;
+    workers.start();
     // No worker could be started: the plain run, on this thread.
     if (workers.size() == 0) {
         PointTable table;
-        runConversion(host, table, documents);
+        convertOpenedFile(host, *opened, table, documents);
         return;
     }
-    const auto opened = openTrackFile(host);
-    if (!opened) return;
     ParallelRun(host, *opened, documents, workers).run();
 }
 

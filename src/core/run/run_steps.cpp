@@ -115,6 +115,17 @@ std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t track
     return tracks;
 }
 
+void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable& table, DocumentWriter& documents)
+{
+    table.reset();
+    CoordinateConverter converter;
+    for (const auto& track : opened.tracks) {
+        announceTrack(host, track);
+        convertTrack(opened.image, track, table, converter, host);
+        ExportTrackKml(host, table, track.number, documents);
+    }
+}
+
 void announceTrack(RunHost& host, const TrackSlot& track)
 {
     host.appendLog(pointCountLine(track.number, track.points));

@@ -50,6 +50,11 @@ struct OpenedTrackFile {
 };
 std::optional<OpenedTrackFile> openTrackFile(RunHost& host);
 
+// The plain run's way through a loaded file: for every non-empty track, its
+// point count logged, its points converted into the table (the corrections
+// asked for at every coordinate) and its documents written.
+void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable& table, DocumentWriter& documents);
+
 // What the log says of a track before it is converted.
 void announceTrack(RunHost& host, const TrackSlot& track);
 

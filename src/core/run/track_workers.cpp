@@ -14,20 +14,28 @@ std::thread TrackWorkers::startThread(std::function<void()> work)
 }
 
 TrackWorkers::TrackWorkers(unsigned count, const ThreadStart& start)
+    : count_(count == 0 ? usableCores() : count), start_(start)
 {
-    if (count == 0) count = usableCores();
+    stopped_ = true;
+    this->start();
+}
+
+void TrackWorkers::start()
+{
+    if (!stopped_) return;
+    stopped_ = false;
     // Room for every thread first: a started thread is never dropped unjoined.
     try {
-        threads_.reserve(count);
+        threads_.reserve(count_);
     } catch (const std::bad_alloc&) {
         return;
     }
     // A thread starts with its creator's signal mask: the workers start with
     // the ending signals held back for good.
     const EndingSignalsHeld held;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count_; ++i) {
         try {
-            threads_.push_back(start([this] { work(); }));
+            threads_.push_back(start_([this] { work(); }));
         } catch (const std::system_error&) {
             break;
         } catch (const std::bad_alloc&) {
@@ -36,7 +44,7 @@ TrackWorkers::TrackWorkers(unsigned count, const ThreadStart& start)
     }
 }
 
-TrackWorkers::~TrackWorkers()
+void TrackWorkers::stop()
 {
     {
         const std::lock_guard lock(mutex_);
@@ -44,6 +52,16 @@ TrackWorkers::~TrackWorkers()
     }
     wake_.notify_all();
     for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    threads_.shrink_to_fit();
+    const std::lock_guard lock(mutex_);
+    ending_ = false;
+    stopped_ = true;
+}
+
+TrackWorkers::~TrackWorkers()
+{
+    stop();
 }
 
 void TrackWorkers::post(std::function<void()> job)

@@ -35,6 +35,14 @@ public:
     // Finishes the jobs handed over, then ends the threads.
     ~TrackWorkers();
 
+    // Ends the threads once the jobs handed over are done, giving back the
+    // room their stacks hold; jobs from now on run on the thread that hands
+    // them over, until start.
+    void stop();
+    // Starts the threads again after stop, as many as the system will (a
+    // no-op while they run).
+    void start();
+
     std::size_t size() const { return threads_.size(); }
     // Runs `job` on a worker; the future gives its result or its exception.
     template <class Job>
@@ -55,6 +63,9 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool ending_ = false;
     std::vector<std::thread> threads_;
+    unsigned count_;
+    ThreadStart start_;
+    bool stopped_ = false;
 };
 
 }  // namespace kld2kml

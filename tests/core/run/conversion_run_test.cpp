@@ -394,6 +394,43 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
     EXPECT_EQ(whole.notices, std::vector<std::string>{"7:20"});
 }
 
+// A file the room of the workers' stacks leaves no room for is loaded once
+// more without them; they start again, as many as fit, once it is in.
+class CrowdedHost final : public test::RecordingHost {
+public:
+    std::filesystem::path trackFile;
+    const TrackWorkers* workers = nullptr;
+    Corrections texts{"-0.01", "-0.01"};
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    FileImage loadTrackFile(const std::filesystem::path& file) override
+    {
+        if (workers && workers->size() > 0) throw Failure(message::outOfMemory());
+        return FileImage::load(file);
+    }
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
+    {
+        return std::filesystem::path("/out/track-" + std::to_string(track));
+    }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return '.'; }
+};
+
+TEST(ParallelRun, AFileWithoutRoomBesideTheWorkersIsLoadedWithoutThem)
+{
+    TemporaryFolder folder;
+    sixTracks().writeTo(folder / "six.cld");
+    TrackWorkers workers(2);
+    CrowdedHost host;
+    host.trackFile = folder / "six.cld";
+    const auto plain = test::runOnce(host, nullptr);
+    host.workers = &workers;
+    const auto crowded = test::runOnce(host, &workers);
+    EXPECT_EQ(crowded, plain);
+    EXPECT_EQ(crowded.failure, "");
+    EXPECT_EQ(workers.size(), 2u);
+}
+
 // A latitude off the map refuses the map formats' document of its track
 // alone: the command line is told and goes on with the track's other
 // documents and the tracks after it; without it, the run ends there, as it

@@ -65,6 +65,22 @@ TEST(TrackWorkers, AJobsFailureReachesItsFutureWithoutWorkersToo)
     }
 }
 
+TEST(TrackWorkers, StopGivesTheThreadsBackAndStartTakesThemAgain)
+{
+    TrackWorkers workers(3);
+    ASSERT_EQ(workers.size(), 3u);
+    auto before = workers.submit([] { return std::this_thread::get_id(); });
+    workers.stop();
+    EXPECT_NE(before.get(), std::this_thread::get_id()) << "a job handed over before the stop ran on a worker";
+    EXPECT_EQ(workers.size(), 0u);
+    EXPECT_EQ(workers.submit([] { return std::this_thread::get_id(); }).get(), std::this_thread::get_id());
+    workers.start();
+    EXPECT_EQ(workers.size(), 3u);
+    EXPECT_NE(workers.submit([] { return std::this_thread::get_id(); }).get(), std::this_thread::get_id());
+    workers.start();
+    EXPECT_EQ(workers.size(), 3u);
+}
+
 #ifndef _WIN32
 // The cores a process may use are those of its affinity, which taskset and a
 // container's CPU set narrow, not every core of the machine.
