@@ -14,28 +14,37 @@ constexpr std::size_t kRowRoom = 2 * 20 + 2 * kMaxNumberText + 5;
 
 }  // namespace
 
+void appendCsvHead(std::string& text)
+{
+    text += "track,point,latitude,longitude\r\n";
+}
+
+void appendCsvRows(std::string& text, std::size_t track, std::size_t firstPoint,
+                   std::span<const PointTable::Point> points)
+{
+    // The track's column is the same on every row.
+    char number[24];
+    char* const numberEnd = std::to_chars(number, number + 20, track).ptr;
+    *numberEnd = ',';
+    const std::string_view trackColumn(number, static_cast<std::size_t>(numberEnd + 1 - number));
+    appendLines(text, points.size(), kRowRoom, [points, firstPoint, trackColumn](std::size_t i, char* out) {
+        out = put(out, trackColumn);
+        out = std::to_chars(out, out + 20, firstPoint + i).ptr;
+        *out++ = ',';
+        out = formatNumber(points[i].latitude, out);
+        *out++ = ',';
+        return put(formatNumber(points[i].longitude, out), "\r\n");
+    });
+}
+
 std::string csvDocument(std::span<const DocumentTrack> tracks)
 {
     std::size_t room = 40;
     for (const auto& track : tracks) room += track.points.size() * kRowRoom;
     std::string text;
     text.reserve(room);
-    text += "track,point,latitude,longitude\r\n";
-    for (const auto& track : tracks) {
-        // The track's column is the same on every row.
-        char number[24];
-        char* const numberEnd = std::to_chars(number, number + 20, track.number).ptr;
-        *numberEnd = ',';
-        const std::string_view trackColumn(number, static_cast<std::size_t>(numberEnd + 1 - number));
-        appendLines(text, track.points.size(), kRowRoom, [&track, trackColumn](std::size_t i, char* out) {
-            out = put(out, trackColumn);
-            out = std::to_chars(out, out + 20, i + 1).ptr;
-            *out++ = ',';
-            out = formatNumber(track.points[i].latitude, out);
-            *out++ = ',';
-            return put(formatNumber(track.points[i].longitude, out), "\r\n");
-        });
-    }
+    appendCsvHead(text);
+    for (const auto& track : tracks) appendCsvRows(text, track.number, 1, track.points);
     return text;
 }
 

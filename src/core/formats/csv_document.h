@@ -2,6 +2,7 @@
 
 // The CSV writer: a table of every point of the tracks.
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -15,5 +16,11 @@ namespace kld2kml {
 // A table holds the values as the KML document does, unwrapped: it is the
 // record of what was converted, not a map.
 std::string csvDocument(std::span<const DocumentTrack> tracks);
+// The same table in pieces, each added at the end of `text`: the header
+// row; the rows of a run of a track's points, the first of them its point
+// number `firstPoint` (from 1).
+void appendCsvHead(std::string& text);
+void appendCsvRows(std::string& text, std::size_t track, std::size_t firstPoint,
+                   std::span<const PointTable::Point> points);
 
 }  // namespace kld2kml

@@ -162,61 +162,89 @@ std::string trackStyleId(const DocumentTrack& track)
     return "lineStyle-" + std::to_string(track.number);
 }
 
-// A document of several tracks: the same head to the name, the line style
-// shared by the tracks without a colour of their own and one for each track
-// with one, then a folder of tracks with a folder for each, which holds the
-// track's placemark, named after the track.
-std::string severalTracksDocument(std::string_view nameLine, std::span<const DocumentTrack> tracks,
-                                  std::string_view color, std::string_view width)
+// The colour and width of a document's lines: the style's, else the document's own.
+std::string_view colorOf(const LineStyle& style)
 {
-    std::size_t room = kHeaderTemplate.size() + nameLine.size() + 400;
-    for (const auto& track : tracks) room += 2 * track.name.size() + 400 + pointLinesRoom(track.points.size());
-    std::string text;
-    text.reserve(room);
-    appendNameHead(text, nameLine);
-    text += "</name>\r\n";
-    const bool shared = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return !track.color; });
-    if (shared) appendStyle(text, "lineStyle", color, width);
-    for (const auto& track : tracks)
-        if (track.color) appendStyle(text, trackStyleId(track), *track.color, width);
-    text += "\t<Folder>\r\n";
-    text += "\t\t<name>Tracks</name>\r\n";
-    text += "\t\t<open>1</open>\r\n";
-    for (const auto& track : tracks) {
-        const std::string trackName = documentNameLine(track.name);
-        text += "\t\t<Folder>\r\n";
-        ((text += "\t\t\t<name>") += trackName) += "</name>\r\n";
-        text += "\t\t\t<Placemark>\r\n";
-        ((text += "\t\t\t\t<name>") += trackName) += "</name>\r\n";
-        ((text += "\t\t\t\t<styleUrl>#") += track.color ? trackStyleId(track) : "lineStyle") += "</styleUrl>\r\n";
-        (text += kOpeningLine) += kLineEnd;
-        appendPointLines(text, track.points);
-        text += " </coordinates></LineString>\r\n";
-        text += "\t\t\t</Placemark>\r\n";
-        text += "\t\t</Folder>\r\n";
-    }
-    text += "\t</Folder>\r\n";
-    text += "</Document></kml>\r\n";
-    return text;
+    return style.color ? std::string_view(*style.color) : kDefaultColor;
+}
+std::string_view widthOf(const LineStyle& style)
+{
+    return style.width ? std::string_view(*style.width) : kDefaultWidth;
 }
 
 }  // namespace
 
-std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style)
+// A document of one track is the plain track document, in the track's own
+// colour if it has one. A document of several tracks has the same head to
+// the name, the line style shared by the tracks without a colour of their
+// own and one for each track with one, then a folder of tracks with a folder
+// for each, which holds the track's placemark, named after the track.
+void appendKmlHead(std::string& text, std::string_view name, std::span<const DocumentTrack> tracks,
+                   const LineStyle& style)
 {
     const std::string nameLine = documentNameLine(name);
-    const std::string_view color = style.color ? std::string_view(*style.color) : kDefaultColor;
-    const std::string_view width = style.width ? std::string_view(*style.width) : kDefaultWidth;
-    if (tracks.size() != 1) return severalTracksDocument(nameLine, tracks, color, width);
-    // One track is the plain track document, in its own colour if it has one.
-    const auto& track = tracks.front();
-    std::string document;
-    document.reserve(kHeaderTemplate.size() + kStyleAndFoldersSize + nameLine.size() + 160 +
-                     pointLinesRoom(track.points.size()));
-    appendDocumentHead(document, nameLine, track.color ? std::string_view(*track.color) : color, width);
-    appendPointLines(document, track.points);
-    appendDocumentTail(document);
-    return document;
+    if (tracks.size() == 1) {
+        const auto& track = tracks.front();
+        appendDocumentHead(text, nameLine, track.color ? std::string_view(*track.color) : colorOf(style),
+                           widthOf(style));
+        return;
+    }
+    appendNameHead(text, nameLine);
+    text += "</name>\r\n";
+    const bool shared = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return !track.color; });
+    if (shared) appendStyle(text, "lineStyle", colorOf(style), widthOf(style));
+    for (const auto& track : tracks)
+        if (track.color) appendStyle(text, trackStyleId(track), *track.color, widthOf(style));
+    text += "\t<Folder>\r\n";
+    text += "\t\t<name>Tracks</name>\r\n";
+    text += "\t\t<open>1</open>\r\n";
+}
+
+void appendKmlTrackHead(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index)
+{
+    if (tracks.size() == 1) return;
+    const auto& track = tracks[index];
+    const std::string trackName = documentNameLine(track.name);
+    text += "\t\t<Folder>\r\n";
+    ((text += "\t\t\t<name>") += trackName) += "</name>\r\n";
+    text += "\t\t\t<Placemark>\r\n";
+    ((text += "\t\t\t\t<name>") += trackName) += "</name>\r\n";
+    ((text += "\t\t\t\t<styleUrl>#") += track.color ? trackStyleId(track) : "lineStyle") += "</styleUrl>\r\n";
+    (text += kOpeningLine) += kLineEnd;
+}
+
+void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks)
+{
+    if (tracks.size() == 1) return;
+    text += " </coordinates></LineString>\r\n";
+    text += "\t\t\t</Placemark>\r\n";
+    text += "\t\t</Folder>\r\n";
+}
+
+void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks)
+{
+    if (tracks.size() == 1) {
+        appendDocumentTail(text);
+        return;
+    }
+    text += "\t</Folder>\r\n";
+    text += "</Document></kml>\r\n";
+}
+
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style)
+{
+    std::size_t room = kHeaderTemplate.size() + kStyleAndFoldersSize + 2 * name.size() + 400;
+    for (const auto& track : tracks) room += 2 * track.name.size() + 400 + pointLinesRoom(track.points.size());
+    std::string text;
+    text.reserve(room);
+    appendKmlHead(text, name, tracks, style);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        appendKmlTrackHead(text, tracks, i);
+        appendPointLines(text, tracks[i].points);
+        appendKmlTrackTail(text, tracks);
+    }
+    appendKmlTail(text, tracks);
+    return text;
 }
 
 }  // namespace kld2kml

@@ -33,6 +33,17 @@ std::size_t pointLinesRoom(std::size_t points);
 // line here), its lines drawn in `style`: trackDocument's KML.
 std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style);
 
+// The same document in pieces, each added at the end of `text`, for a
+// document formed a few lines at a time: its head; for each track in turn
+// its opening, its point lines (appendPointLines, in as many runs as wanted)
+// and its closing; the tail. Only the tracks' numbers, names and colours
+// are read, never their points.
+void appendKmlHead(std::string& text, std::string_view name, std::span<const DocumentTrack> tracks,
+                   const LineStyle& style);
+void appendKmlTrackHead(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index);
+void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks);
+void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks);
+
 // What a chosen document name makes: the file written, documentFileName of
 // the name, and the name line inside it, documentNameLine of its text.
 struct DocumentPlace {

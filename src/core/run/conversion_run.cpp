@@ -1,5 +1,7 @@
 #include "run/conversion_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "formats/line_style.h"
 #include "text/path_text.h"
 
+#include "formats/csv_document.h"
 #include "formats/kml_document.h"
 #include "run/run_steps.h"
 #include "track/track_file.h"
@@ -20,12 +23,105 @@ void runConversion(RunHost& host, PointTable& table, DocumentWriter& documents)
     convertOpenedFile(host, *opened, table, documents);
 }
 
+namespace {
+
+// A document of all the file's tracks is formed from the file's points a
+// chunk at a time, and written whenever its text reaches a few MiB: what it
+// holds stays the same whatever the document's size.
+constexpr unsigned kChunkPoints = 16384;
+constexpr std::size_t kTextPerWrite = std::size_t{2} << 20;
+
+// Whether every format chosen is one whose text is formed as it goes, with
+// nothing it writes first depending on the points after.
+bool formedAsItGoes(const DocumentChoice& choice)
+{
+    return std::all_of(choice.formats.begin(), choice.formats.end(), [](DocumentFormat format) {
+        return format == DocumentFormat::kml || format == DocumentFormat::csv;
+    });
+}
+
+// Calls `chunk(first, table)` for each run of up to kChunkPoints of the
+// track's points, converted into `table`; `first` counts from 0.
+template <class Chunk>
+void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable& table,
+                     CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
+{
+    for (unsigned first = 0; first < track.points; first += kChunkPoints) {
+        const TrackSlot part{track.number, std::min(kChunkPoints, track.points - first),
+                             track.firstPoint + 8 * std::uint64_t{first}, 0};
+        convertTrack(image, part, table, converter, host);
+        chunk(first, table);
+    }
+}
+
+// Forms one document of all the tracks in `format`, from the file's points,
+// and writes it into `document` a few MiB at a time.
+void formInChunks(DocumentFormat format, const DocumentChoice& choice, const OpenedTrackFile& opened,
+                  std::span<const DocumentTrack> tracks, RunHost& host, StagedDocument& document)
+{
+    std::string text;
+    const auto writeWhenFull = [&] {
+        if (text.size() < kTextPerWrite) return;
+        document.append(text);
+        text.clear();
+    };
+    PointTable table;
+    CoordinateConverter converter;
+    const bool kml = format == DocumentFormat::kml;
+    if (kml)
+        appendKmlHead(text, pathText(choice.name), tracks, choice.style);
+    else
+        appendCsvHead(text);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (kml) appendKmlTrackHead(text, tracks, i);
+        convertInChunks(opened.image, opened.tracks[i], table, converter, host,
+                        [&](unsigned first, const PointTable& chunk) {
+                            if (kml)
+                                appendPointLines(text, chunk.points());
+                            else
+                                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
+                            writeWhenFull();
+                        });
+        if (kml) appendKmlTrackTail(text, tracks);
+    }
+    if (kml) appendKmlTail(text, tracks);
+    document.append(text);
+}
+
+}  // namespace
+
 void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
 {
     const auto opened = openTrackFile(host);
     if (!opened) return;
     if (opened->tracks.empty()) return;
     const auto choice = host.chooseFileDocumentName();
+    if (!choice || formedAsItGoes(*choice)) {
+        // Every track is converted and logged first, as the whole document's
+        // run does, its points let go chunk by chunk; the document is formed
+        // from the file again after.
+        PointTable table;
+        CoordinateConverter converter;
+        for (const auto& track : opened->tracks) {
+            announceTrack(host, track);
+            convertInChunks(opened->image, track, table, converter, host, [](unsigned, const PointTable&) {});
+        }
+        if (!choice) return;
+        std::vector<DocumentTrack> tracks;
+        for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
+            const std::size_t number = opened->tracks[i].number;
+            tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
+                              choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
+        }
+        StagedChoice staged;
+        for (const auto format : choice->formats) {
+            auto document = documents.stage(documentFileName(choice->name, format));
+            formInChunks(format, *choice, *opened, tracks, host, *document);
+            staged.documents.push_back(std::move(document));
+        }
+        commitChosenDocuments(staged, &host);
+        return;
+    }
     // Every track's points are kept until the document is written.
     std::vector<PointTable> tables(opened->tracks.size());
     CoordinateConverter converter;

@@ -3,16 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 
 #include "coords/coordinate_text.h"
 #include "failure.h"
 #include "failure_of.h"
+#include "formats/line_style.h"
 #include "memory_documents.h"
 #include "run_both_ways.h"
 #include "run/run_steps.h"
 #include "test_support.h"
+#include "text/path_text.h"
+#include "track/track_file.h"
 #include "run/track_workers.h"
 
 namespace kld2kml {
@@ -513,6 +517,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeFileRun,
                          testing::Values(LargeFile{"no tracks", -1, false}, LargeFile{"one track", 1, false},
                                          LargeFile{"a last track counting the most points", 3, false},
                                          LargeFile{"more tracks than slots", 0x7FFFFFFF, true}));
+
+}  // namespace
+}  // namespace kld2kml
+
+namespace kld2kml {
+namespace {
+
+// Asks for one document of all the file's tracks.
+class OneDocumentHost final : public test::RecordingHost {
+public:
+    std::filesystem::path trackFile;
+    Corrections texts{"-0.01", "-0.01"};
+    std::optional<DocumentChoice> choice;
+
+    std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
+    std::optional<DocumentChoice> chooseDocumentName(std::size_t) override { return std::nullopt; }
+    std::optional<DocumentChoice> chooseFileDocumentName() override { return choice; }
+    const Corrections& corrections() override { return texts; }
+    char decimalSeparator() override { return '.'; }
+};
+
+// Three tracks, two of them longer than the run forms at a time, one read on
+// into the slots after it and past the end of the file.
+TrackFileBuilder longTracks()
+{
+    TrackFileBuilder file(5);
+    file.slotCounting(40000).slot({{143600000, 143600000}}).slot({}).slotCounting(20001);
+    // The first track's own slot holds 1000 points; the rest are the bytes after it.
+    for (std::int32_t i = 0; i < 1000; ++i)
+        file.point(1, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
+    return file;
+}
+
+// The documents a run of all the tracks into one document gives, formed here
+// whole from every track's points, as the one-track documents are.
+std::vector<std::pair<std::filesystem::path, std::string>> wholeDocuments(const std::filesystem::path& file,
+                                                                          const DocumentChoice& choice,
+                                                                          const Corrections& texts)
+{
+    const auto image = FileImage::load(file);
+    const auto slots = nonEmptyTracks(image, trackCountOf(image));
+    std::vector<PointTable> tables(slots.size());
+    std::vector<DocumentTrack> tracks;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        convertTrack(image, slots[i], tables[i], texts, '.');
+        tracks.push_back({slots[i].number, pathText(trackDocumentName(choice.name, slots[i].number)),
+                          tables[i].points(),
+                          choice.palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
+    }
+    std::vector<std::pair<std::filesystem::path, std::string>> documents;
+    for (const auto format : choice.formats)
+        documents.emplace_back(documentFileName(choice.name, format),
+                               trackDocument(format, pathText(choice.name), tracks, choice.style));
+    return documents;
+}
+
+TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
+{
+    TemporaryFolder folder;
+    longTracks().writeTo(folder / "long.cld");
+    TrackFileBuilder(1).slotCounting(30000).writeTo(folder / "one.cld");
+    const std::pair<const char*, DocumentChoice> cases[] = {
+        {"kml", DocumentChoice("/out/all", {DocumentFormat::kml})},
+        {"csv", DocumentChoice("/out/all", {DocumentFormat::csv})},
+        {"kml and csv, each track its colour", DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
+                                                              LineStyle{std::string("ff0000ff"), std::string("3")},
+                                                              true)},
+        {"gpx and geojson", DocumentChoice("/out/all", {DocumentFormat::gpx, DocumentFormat::geojson})},
+    };
+    for (const char* file : {"long.cld", "one.cld"}) {
+        for (const auto& [what, choice] : cases) {
+            OneDocumentHost host;
+            host.trackFile = folder / file;
+            host.choice = choice;
+            test::MemoryDocuments documents;
+            runConversionToOneDocument(host, documents);
+            const auto whole = wholeDocuments(folder / file, choice, host.texts);
+            ASSERT_EQ(documents.written.size(), whole.size()) << file << ", " << what;
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                const auto& [name, text] = documents.written[i];
+                EXPECT_EQ(name, whole[i].first) << file << ", " << what;
+                // Where they part, rather than the texts of megabytes.
+                const auto parted = std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
+                EXPECT_TRUE(text == whole[i].second)
+                    << file << ", " << what << ": " << pathText(name) << " of " << text.size() << " bytes, not "
+                    << whole[i].second.size() << ", parts at byte " << (parted.first - text.begin());
+            }
+            const auto image = FileImage::load(folder / file);
+            EXPECT_EQ(host.log.size(), 1 + nonEmptyTracks(image, trackCountOf(image)).size()) << file << ", " << what;
+        }
+    }
+}
+
+TEST(OneDocumentRun, ABadCorrectionFailsAtTheFirstPointWithNoDocument)
+{
+    TemporaryFolder folder;
+    longTracks().writeTo(folder / "long.cld");
+    for (const auto format : {DocumentFormat::kml, DocumentFormat::csv, DocumentFormat::gpx}) {
+        for (const bool chosen : {true, false}) {
+            OneDocumentHost host;
+            host.trackFile = folder / "long.cld";
+            host.texts.ns = "abc";
+            if (chosen) host.choice = DocumentChoice("/out/all", {format});
+            test::MemoryDocuments documents;
+            EXPECT_THROW(runConversionToOneDocument(host, documents), Failure);
+            EXPECT_THAT(host.log, ElementsAre("轨迹个数：5", "1号轨迹点数：40000"));
+            EXPECT_TRUE(documents.written.empty());
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kld2kml
