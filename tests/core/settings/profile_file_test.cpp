@@ -287,6 +287,11 @@ struct InPlaceCase {
     std::string reason;
 };
 
+void PrintTo(const InPlaceCase& place, std::ostream* out)
+{
+    *out << place.what;
+}
+
 class InPlace : public testing::TestWithParam<InPlaceCase> {};
 
 TEST_P(InPlace, IsNeitherReadNorReplaced)
@@ -304,29 +309,34 @@ TEST_P(InPlace, IsNeitherReadNorReplaced)
 
 constexpr std::size_t kBound = ProfileFile::kMaxFileSize;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InPlace,
-    testing::Values(
-        InPlaceCase{"a file one byte past the bound",
-                    [](const std::filesystem::path& file) { writeFile(file, std::string(kBound + 1, '\n')); },
-                    "It is larger than a settings file can be (4 MiB), so it is left as it is"}
+// What can stand in the settings file's place: anything but a larger file
+// only where a user can make it.
+std::vector<InPlaceCase> inPlaceCases()
+{
+    std::vector<InPlaceCase> cases{
+        {"a file one byte past the bound",
+         [](const std::filesystem::path& file) { writeFile(file, std::string(kBound + 1, '\n')); },
+         "It is larger than a settings file can be (4 MiB), so it is left as it is"}};
 #ifndef _WIN32
-        ,
-        InPlaceCase{"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-                    "It is not a regular file, so it is left as it is"},
-        InPlaceCase{"a link to a device that never ends",
-                    [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
-                    "It is not a regular file, so it is left as it is"},
-        InPlaceCase{"a loop of links",
-                    [](const std::filesystem::path& file) {
-                        std::filesystem::create_symlink("other.ini", file);
-                        std::filesystem::create_symlink("config.ini", file.parent_path() / "other.ini");
-                    },
-                    "It cannot be read (" + reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)) +
-                        "), so it is left as it is"}
+    cases.push_back({"a FIFO",
+                     [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                     "It is not a regular file, so it is left as it is"});
+    cases.push_back({"a link to a device that never ends",
+                     [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+                     "It is not a regular file, so it is left as it is"});
+    cases.push_back({"a loop of links",
+                     [](const std::filesystem::path& file) {
+                         std::filesystem::create_symlink("other.ini", file);
+                         std::filesystem::create_symlink("config.ini", file.parent_path() / "other.ini");
+                     },
+                     "It cannot be read (" +
+                         reasonOf(std::make_error_code(std::errc::too_many_symbolic_link_levels)) +
+                         "), so it is left as it is"});
 #endif
-        ),
-    caseName);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InPlace, testing::ValuesIn(inPlaceCases()), caseName);
 
 TEST(ProfileFile, AFileOfTheBoundItselfIsRead)
 {
