@@ -219,15 +219,18 @@ Contents bytesOf(const std::filesystem::path& file, std::string& bytes)
         contents.unread = unreadReason(lastError());
         return contents;
     }
-    // One byte past the bound tells a file that is larger.
-    bytes.resize(ProfileFile::kMaxFileSize + 1);
+    // Read a block at a time, up to one byte past the bound, which tells a
+    // file that is larger: the room taken is the file's, not the bound's.
+    char block[65536];
     errno = 0;
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    while (bytes.size() <= ProfileFile::kMaxFileSize && in) {
+        in.read(block, static_cast<std::streamsize>(sizeof block));
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         contents.unread = unreadReason(lastError());
         return contents;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.size() > ProfileFile::kMaxFileSize) {
         contents.unread = "It is larger than a settings file can be (" +
                           std::to_string(ProfileFile::kMaxFileSize / (1024 * 1024)) + " MiB), so it is left as it is";
