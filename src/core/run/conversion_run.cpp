@@ -47,9 +47,8 @@ void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable&
                      CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
 {
     for (unsigned first = 0; first < track.points; first += kChunkPoints) {
-        const TrackSlot part{track.number, std::min(kChunkPoints, track.points - first),
-                             track.firstPoint + 8 * std::uint64_t{first}, 0};
-        convertTrack(image, part, table, converter, host);
+        convertTrack(image, trackPart(track, first, std::min(kChunkPoints, track.points - first)), table, converter,
+                     host);
         chunk(first, table);
     }
 }

@@ -121,8 +121,7 @@ std::shared_ptr<std::vector<Piece>> slicePieces(const TrackSlot& track)
     auto pieces = std::make_shared<std::vector<Piece>>(count);
     for (unsigned i = 0; i < count; ++i) {
         const unsigned first = i * kPiecePoints;
-        (*pieces)[i].points = {track.number, std::min(kPiecePoints, track.points - first),
-                               track.firstPoint + 8 * std::uint64_t{first}, 0};
+        (*pieces)[i].points = trackPart(track, first, std::min(kPiecePoints, track.points - first));
         (*pieces)[i].last = i + 1 == count;
     }
     return pieces;

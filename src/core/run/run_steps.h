@@ -33,6 +33,13 @@ struct TrackSlot {
     unsigned pointsPastEnd;    // how many of its points lie wholly or partly past the end
 };
 
+// The `count` points of a track from its point `first` (from 0), as a slot of
+// their own: a piece or a chunk of the track, converted like a whole one.
+inline TrackSlot trackPart(const TrackSlot& track, unsigned first, unsigned count)
+{
+    return {track.number, count, track.firstPoint + track_file::kPointSize * first, 0};
+}
+
 // The non-empty tracks in the order a run reaches them: up to the track
 // count, ending at the first slot whose count word reaches the end of the file.
 std::vector<TrackSlot> nonEmptyTracks(const FileImage& image, std::int32_t trackCount);
