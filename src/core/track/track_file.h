@@ -26,6 +26,9 @@ inline constexpr std::uint64_t kTrackCountOffset = 56;
 inline constexpr std::uint64_t kSlotSize = 8044;
 inline constexpr std::uint64_t kTrackHeaderSize = 40;
 inline constexpr std::uint64_t kPointSize = 8;
+// The points a slot has room for; a count above it reads on into the bytes after the slot.
+inline constexpr std::uint64_t kSlotRoom = (kSlotSize - 4 - kTrackHeaderSize) / kPointSize;
+static_assert(kSlotRoom == 1000);
 // The most points a count word's lower half counts.
 inline constexpr std::uint64_t kMostPoints = 0xFFFF;
 inline constexpr std::uint64_t kSlotOffset(std::uint64_t track)
