@@ -37,6 +37,16 @@ struct TwoTracks {
                                       {3, "北京\x01", third, std::nullopt}};
 };
 
+// Two tracks split at their gaps: track 1 of two parts, the second of one
+// point; track 3 of one part.
+struct SplitTracks {
+    std::vector<PointTable::Point> first{{116.39129f, 39.9f}, {116.4f, 39.91f}, {117.5f, 40.5f}};
+    std::vector<PointTable::Point> third{{-73.985f, -40.758f}};
+    std::vector<std::size_t> firstStarts{2};
+    std::vector<DocumentTrack> tracks{{1, "walk", first, std::nullopt, firstStarts, true},
+                                      {3, "ride", third, std::nullopt, {}, true}};
+};
+
 // The two points of the two-track example, with the default corrections.
 inline PointTable exampleTable()
 {

@@ -1,5 +1,6 @@
 #include "formats/csv_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -19,22 +20,49 @@ void appendCsvHead(std::string& text)
     text += "track,point,latitude,longitude\r\n";
 }
 
+void appendCsvHead(std::string& text, bool segments)
+{
+    if (!segments) return appendCsvHead(text);
+    text += "track,segment,point,latitude,longitude\r\n";
+}
+
+namespace {
+
+// The rows of a run of points whose first columns, the same on every row, are `leading`.
+void appendCsvRows(std::string& text, std::string_view leading, std::size_t firstPoint,
+                   std::span<const PointTable::Point> points)
+{
+    appendLines(text, points.size(), kRowRoom + leading.size(),
+                [points, firstPoint, leading](std::size_t i, char* out) {
+                    out = put(out, leading);
+                    *out++ = ',';
+                    out = std::to_chars(out, out + 20, firstPoint + i).ptr;
+                    *out++ = ',';
+                    out = formatNumber(points[i].latitude, out);
+                    *out++ = ',';
+                    return put(formatNumber(points[i].longitude, out), "\r\n");
+                });
+}
+
+}  // namespace
+
 void appendCsvRows(std::string& text, std::size_t track, std::size_t firstPoint,
                    std::span<const PointTable::Point> points)
 {
-    // The track's column is the same on every row.
     char number[24];
-    char* const numberEnd = std::to_chars(number, number + 20, track).ptr;
-    *numberEnd = ',';
-    const std::string_view trackColumn(number, static_cast<std::size_t>(numberEnd + 1 - number));
-    appendLines(text, points.size(), kRowRoom, [points, firstPoint, trackColumn](std::size_t i, char* out) {
-        out = put(out, trackColumn);
-        out = std::to_chars(out, out + 20, firstPoint + i).ptr;
-        *out++ = ',';
-        out = formatNumber(points[i].latitude, out);
-        *out++ = ',';
-        return put(formatNumber(points[i].longitude, out), "\r\n");
-    });
+    const char* const end = std::to_chars(number, number + 20, track).ptr;
+    appendCsvRows(text, std::string_view(number, static_cast<std::size_t>(end - number)), firstPoint, points);
+}
+
+void appendCsvRows(std::string& text, std::size_t track, std::size_t segment, std::size_t firstPoint,
+                   std::span<const PointTable::Point> points)
+{
+    // The segment's column is the track's column's second half.
+    char number[48];
+    char* end = std::to_chars(number, number + 20, track).ptr;
+    *end++ = ',';
+    end = std::to_chars(end, end + 20, segment).ptr;
+    appendCsvRows(text, std::string_view(number, static_cast<std::size_t>(end - number)), firstPoint, points);
 }
 
 std::string csvDocument(std::span<const DocumentTrack> tracks)
@@ -43,8 +71,19 @@ std::string csvDocument(std::span<const DocumentTrack> tracks)
     for (const auto& track : tracks) room += track.points.size() * kRowRoom;
     std::string text;
     text.reserve(room);
-    appendCsvHead(text);
-    for (const auto& track : tracks) appendCsvRows(text, track.number, 1, track.points);
+    const bool segments = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return track.split; });
+    appendCsvHead(text, segments);
+    for (const auto& track : tracks) {
+        if (!segments) {
+            appendCsvRows(text, track.number, 1, track.points);
+            continue;
+        }
+        std::size_t first = 1, segment = 1;
+        for (const auto part : trackParts(track)) {
+            appendCsvRows(text, track.number, segment++, first, part);
+            first += part.size();
+        }
+    }
     return text;
 }
 

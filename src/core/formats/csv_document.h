@@ -13,6 +13,8 @@ namespace kld2kml {
 // The CSV table of `tracks`: the header row, then a row for each point of
 // each track: the track's number, the point's (from 1), its latitude and
 // longitude as converted, the numbers their shortest text. Rows end in CR LF.
+// When a track was split at its gaps, a column after the track's numbers
+// its parts (from 1), and the points are numbered along the whole track.
 // A table holds the values as the KML document does, unwrapped: it is the
 // record of what was converted, not a map.
 std::string csvDocument(std::span<const DocumentTrack> tracks);
@@ -20,7 +22,11 @@ std::string csvDocument(std::span<const DocumentTrack> tracks);
 // row; the rows of a run of a track's points, the first of them its point
 // number `firstPoint` (from 1).
 void appendCsvHead(std::string& text);
+void appendCsvHead(std::string& text, bool segments);
 void appendCsvRows(std::string& text, std::size_t track, std::size_t firstPoint,
+                   std::span<const PointTable::Point> points);
+// The same with the segment's column, the part's number `segment`.
+void appendCsvRows(std::string& text, std::size_t track, std::size_t segment, std::size_t firstPoint,
                    std::span<const PointTable::Point> points);
 
 }  // namespace kld2kml

@@ -70,6 +70,18 @@ std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std
     return name;
 }
 
+std::vector<std::span<const PointTable::Point>> trackParts(const DocumentTrack& track)
+{
+    std::vector<std::span<const PointTable::Point>> parts;
+    std::size_t begin = 0;
+    for (const std::size_t start : track.partStarts) {
+        parts.push_back(track.points.subspan(begin, start - begin));
+        begin = start;
+    }
+    parts.push_back(track.points.subspan(begin));
+    return parts;
+}
+
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
                           const LineStyle& style)
 {

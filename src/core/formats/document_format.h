@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "track/point_table.h"
 
@@ -50,7 +51,15 @@ struct DocumentTrack {
     std::string name;                           // its name, UTF-8 text (any bytes: bad ones stand as U+FFFD)
     std::span<const PointTable::Point> points;  // its converted points, at least one
     std::optional<std::string> color;           // its own colour, over the style's (KML colour text)
+    // Where each of its parts after the first begins in `points`: none for a
+    // track of one part, which every format writes as it always has.
+    std::span<const std::size_t> partStarts{};
+    // Whether it was split at its gaps: a table then numbers its parts, even a track of one.
+    bool split = false;
 };
+
+// A track's parts, each the span of its points.
+std::vector<std::span<const PointTable::Point>> trackParts(const DocumentTrack& track);
 
 // The whole document of `tracks`, named `name`, in `format`. A KML document
 // of one track with the default style is the plain track document, byte for

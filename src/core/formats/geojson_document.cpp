@@ -1,11 +1,13 @@
 #include "formats/geojson_document.h"
 
+#include <span>
 #include <vector>
 
 #include "text/json_text.h"
 #include "formats/map_position.h"
 #include "coords/number_text.h"
 #include "text/text_lines.h"
+#include "track/track_cleaning.h"
 #include "track/track_facts.h"
 
 namespace kld2kml {
@@ -21,12 +23,38 @@ char* putPosition(char* out, PointTable::Point point)
     return put(formatNumber(point.latitude, put(out, ", ")), "]");
 }
 
+// A track of several parts: a line for each, a part of one point a line of that position twice.
+void appendParts(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
+{
+    text += "\"geometry\": {\"type\": \"MultiLineString\", \"coordinates\": [\r\n";
+    const std::span<const PointTable::Point> all = positions;
+    std::size_t begin = 0;
+    for (std::size_t part = 0; part <= track.partStarts.size(); ++part) {
+        const bool last = part == track.partStarts.size();
+        const std::size_t end = last ? all.size() : track.partStarts[part];
+        auto points = all.subspan(begin, end - begin);
+        begin = end;
+        const PointTable::Point twice[2] = {points.front(), points.front()};
+        if (points.size() == 1) points = twice;
+        text += "[\r\n";
+        appendLines(text, points.size(), kPositionLineRoom, [&points](std::size_t i, char* out) {
+            return put(putPosition(out, points[i]), i + 1 < points.size() ? ",\r\n" : "\r\n");
+        });
+        text += last ? "]\r\n" : "],\r\n";
+    }
+    text += "]}}";
+}
+
 void appendFeature(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
 {
     ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(track.name)) += ", ";
     ((text += "\"track\": ") += std::to_string(track.number)) += ", ";
     ((text += "\"points\": ") += std::to_string(track.points.size())) += ", ";
-    ((text += "\"length_m\": ") += metresText(trackMetres(track.points))) += "}, ";
+    ((text += "\"length_m\": ") += metresText(partsMetres(track.points, track.partStarts))) += "}, ";
+    if (!track.partStarts.empty()) {
+        appendParts(text, track, positions);
+        return;
+    }
     if (positions.size() == 1) {
         text += "\"geometry\": {\"type\": \"Point\", \"coordinates\": ";
         char position[kPositionLineRoom];

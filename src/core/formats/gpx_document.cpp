@@ -1,6 +1,7 @@
 #include "formats/gpx_document.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "text/xml_text.h"
@@ -58,13 +59,20 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         text += "\t<trk>\r\n";
         ((text += "\t\t<name>") += documentNameLine(tracks[t].name)) += "</name>\r\n";
-        text += "\t\t<trkseg>\r\n";
-        const auto& points = positions[t];
-        appendLines(text, points.size(), kPointLineRoom, [&points](std::size_t i, char* out) {
-            out = formatNumber(points[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
-            return put(formatNumber(points[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
-        });
-        text += "\t\t</trkseg>\r\n";
+        // A segment for each of the track's parts.
+        const std::span<const PointTable::Point> all = positions[t];
+        std::size_t begin = 0;
+        for (std::size_t part = 0; part <= tracks[t].partStarts.size(); ++part) {
+            const std::size_t end = part < tracks[t].partStarts.size() ? tracks[t].partStarts[part] : all.size();
+            const auto points = all.subspan(begin, end - begin);
+            begin = end;
+            text += "\t\t<trkseg>\r\n";
+            appendLines(text, points.size(), kPointLineRoom, [&points](std::size_t i, char* out) {
+                out = formatNumber(points[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
+                return put(formatNumber(points[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
+            });
+            text += "\t\t</trkseg>\r\n";
+        }
         text += "\t</trk>\r\n";
     }
     text += "</gpx>\r\n";

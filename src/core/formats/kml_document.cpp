@@ -66,6 +66,11 @@ constexpr std::string_view kDefaultWidth = "6";
 constexpr std::string_view kOpeningLine = "<LineString> <tessellate>1</tessellate> <coordinates>";
 constexpr std::string_view kClosingLine =
     " </coordinates></LineString> </Placemark>\t</Folder>\t</Folder> </Document></kml>";
+static_assert(kClosingLine.starts_with(" </coordinates></LineString>"));
+// A track of several parts is a line string each, in a MultiGeometry.
+constexpr std::string_view kPartsOpening = "<MultiGeometry>";
+constexpr std::string_view kPartsClosing = "</MultiGeometry>";
+constexpr std::string_view kPartClosingLine = " </coordinates></LineString>";
 constexpr std::string_view kLineEnd = "\r\n";
 // A point line is longitude, latitude and altitude 0, with a trailing blank.
 constexpr std::string_view kPointLineEnd = ",0 \r\n";
@@ -88,13 +93,26 @@ void appendNameHead(std::string& text, std::string_view nameLine)
     (text += nameLine) += kLineEnd;
 }
 
+// The opening line of a track's coordinates, in a MultiGeometry when it has several parts.
+void appendOpeningLine(std::string& text, bool parts)
+{
+    if (parts) text += kPartsOpening;
+    (text += kOpeningLine) += kLineEnd;
+}
+
 // The head of the document of one track, its line drawn in `color` and `width`.
-void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width)
+void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width,
+                        bool parts = false)
 {
     appendNameHead(text, nameLine);
     ((text += kStyleToColorTemplate) += color) += kColorToWidthTemplate;
     ((text += width) += kWidthToPlacemarkTemplate) += kLineEnd;
-    (text += kOpeningLine) += kLineEnd;
+    appendOpeningLine(text, parts);
+}
+
+bool hasParts(const DocumentTrack& track)
+{
+    return !track.partStarts.empty();
 }
 
 }  // namespace
@@ -129,6 +147,18 @@ void appendPointLines(std::string& text, std::span<const PointTable::Point> poin
 void appendDocumentTail(std::string& text)
 {
     (text += kClosingLine) += kLineEnd;
+}
+
+void appendKmlTrackPoints(std::string& text, const DocumentTrack& track)
+{
+    const auto parts = trackParts(track);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            (text += kPartClosingLine) += kLineEnd;
+            (text += kOpeningLine) += kLineEnd;
+        }
+        appendPointLines(text, parts[i]);
+    }
 }
 
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last)
@@ -186,7 +216,7 @@ void appendKmlHead(std::string& text, std::string_view name, std::span<const Doc
     if (tracks.size() == 1) {
         const auto& track = tracks.front();
         appendDocumentHead(text, nameLine, track.color ? std::string_view(*track.color) : colorOf(style),
-                           widthOf(style));
+                           widthOf(style), hasParts(track));
         return;
     }
     appendNameHead(text, nameLine);
@@ -210,7 +240,7 @@ void appendKmlTrackHead(std::string& text, std::span<const DocumentTrack> tracks
     text += "\t\t\t<Placemark>\r\n";
     ((text += "\t\t\t\t<name>") += trackName) += "</name>\r\n";
     ((text += "\t\t\t\t<styleUrl>#") += track.color ? trackStyleId(track) : "lineStyle") += "</styleUrl>\r\n";
-    (text += kOpeningLine) += kLineEnd;
+    appendOpeningLine(text, hasParts(track));
 }
 
 void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks)
@@ -221,8 +251,22 @@ void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks
     text += "\t\t</Folder>\r\n";
 }
 
+void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index)
+{
+    if (tracks.size() == 1 || !hasParts(tracks[index])) return appendKmlTrackTail(text, tracks);
+    ((text += kPartClosingLine) += kPartsClosing) += kLineEnd;
+    text += "\t\t\t</Placemark>\r\n";
+    text += "\t\t</Folder>\r\n";
+}
+
 void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks)
 {
+    if (tracks.size() == 1 && hasParts(tracks.front())) {
+        // The plain tail, with the MultiGeometry closed after the last line string.
+        ((text += kPartClosingLine) += kPartsClosing) += kClosingLine.substr(kPartClosingLine.size());
+        text += kLineEnd;
+        return;
+    }
     if (tracks.size() == 1) {
         appendDocumentTail(text);
         return;
@@ -240,8 +284,8 @@ std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrac
     appendKmlHead(text, name, tracks, style);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         appendKmlTrackHead(text, tracks, i);
-        appendPointLines(text, tracks[i].points);
-        appendKmlTrackTail(text, tracks);
+        appendKmlTrackPoints(text, tracks[i]);
+        appendKmlTrackTail(text, tracks, i);
     }
     appendKmlTail(text, tracks);
     return text;

@@ -36,12 +36,16 @@ std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrac
 // The same document in pieces, each added at the end of `text`, for a
 // document formed a few lines at a time: its head; for each track in turn
 // its opening, its point lines (appendPointLines, in as many runs as wanted)
-// and its closing; the tail. Only the tracks' numbers, names and colours
-// are read, never their points.
+// and its closing; the tail. Only the tracks' numbers, names, colours and
+// whether they have parts are read, never their points.
 void appendKmlHead(std::string& text, std::string_view name, std::span<const DocumentTrack> tracks,
                    const LineStyle& style);
 void appendKmlTrackHead(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index);
 void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks);
+// A track's points, a line string for each of its parts, and its closing,
+// which closes the MultiGeometry of a track of several parts.
+void appendKmlTrackPoints(std::string& text, const DocumentTrack& track);
+void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index);
 void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks);
 
 // What a chosen document name makes: the file written, documentFileName of

@@ -43,8 +43,8 @@ bool formedAsItGoes(const DocumentChoice& choice)
 // Calls `chunk(first, table)` for each run of up to kChunkPoints of the
 // track's points, converted into `table`; `first` counts from 0.
 template <class Chunk>
-void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable& table,
-                     CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
+void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                     RunHost& host, Chunk&& chunk)
 {
     for (unsigned first = 0; first < track.points; first += kChunkPoints) {
         convertTrack(image, trackPart(track, first, std::min(kChunkPoints, track.points - first)), table, converter,
@@ -87,6 +87,38 @@ void formInChunks(DocumentFormat format, const DocumentChoice& choice, const Ope
     document.append(text);
 }
 
+// The one document of the file's tracks once cleaned, of those cleaning
+// leaves a point: every track's points kept until it is written, none when
+// cleaning leaves no track.
+void writeCleanTracks(RunHost& host, const OpenedTrackFile& opened, const std::optional<DocumentChoice>& choice,
+                      const TrackCleaning& cleaning, DocumentWriter& documents)
+{
+    std::vector<CleanTrack> cleaned;
+    std::vector<std::size_t> kept;  // the indices of the tracks left with points
+    PointTable table;
+    CoordinateConverter converter;
+    for (std::size_t i = 0; i < opened.tracks.size(); ++i) {
+        announceTrack(host, opened.tracks[i]);
+        convertTrack(opened.image, opened.tracks[i], table, converter, host);
+        auto clean = cleanedTrack(table, opened.tracks[i], cleaning);
+        if (clean.points.empty()) {
+            host.trackLeftEmpty(opened.tracks[i].number);
+            continue;
+        }
+        cleaned.push_back(std::move(clean));
+        kept.push_back(i);
+    }
+    if (!choice || cleaned.empty()) return;
+    std::vector<DocumentTrack> tracks;
+    for (std::size_t k = 0; k < cleaned.size(); ++k) {
+        const std::size_t number = opened.tracks[kept[k]].number;
+        tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), cleaned[k].points,
+                          choice->palette ? std::optional<std::string>(trackPalette(kept[k])) : std::nullopt,
+                          cleaned[k].partStarts, cleaned[k].split});
+    }
+    writeChosenDocuments(*choice, tracks, documents, &host);
+}
+
 }  // namespace
 
 void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
@@ -95,6 +127,8 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
     if (!opened) return;
     if (opened->tracks.empty()) return;
     const auto choice = host.chooseFileDocumentName();
+    const TrackCleaning cleaning = host.cleaning();
+    if (cleaning.any()) return writeCleanTracks(host, *opened, choice, cleaning, documents);
     if (!choice || formedAsItGoes(*choice)) {
         // Every track is converted and logged first, as the whole document's
         // run does, its points let go chunk by chunk; the document is formed
@@ -109,7 +143,9 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         std::vector<DocumentTrack> tracks;
         for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
             const std::size_t number = opened->tracks[i].number;
-            tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
+            tracks.push_back({number,
+                              pathText(trackDocumentName(choice->name, number)),
+                              {},
                               choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
         }
         StagedChoice staged;

@@ -14,6 +14,7 @@
 #include "formats/document_format.h"
 #include "files/document_writer.h"
 #include "track/point_table.h"
+#include "track/track_cleaning.h"
 #include "track/track_file.h"
 
 namespace kld2kml {
@@ -78,6 +79,13 @@ public:
     // By default the failure ends the run where it stands, as the window has
     // it; the command line tells it and goes on.
     virtual void documentNotFormed(const Failure& failure) { throw failure; }
+    // How the tracks' points are cleaned before any document holds them;
+    // nothing by default, so that the documents are the plain ones. Asked once a run.
+    virtual TrackCleaning cleaning() { return {}; }
+    // Cleaning left track `track` with no point: it gets no document, and
+    // no name is asked for it. Told after its point count is logged; a
+    // window says nothing of it.
+    virtual void trackLeftEmpty(std::size_t track) { (void)track; }
 };
 
 // One conversion run: asks for a track file, loads it, then logs the

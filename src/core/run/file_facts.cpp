@@ -4,7 +4,8 @@
 
 namespace kld2kml {
 
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator)
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator,
+                    const TrackCleaning& cleaning)
 {
     const auto trackCount = trackCountOf(image);
     FileFacts file{{}, {0, 0.0, std::nullopt}, tracksPastEnd(image, trackCount)};
@@ -12,11 +13,18 @@ FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char
     PointTable table;
     for (const auto& track : nonEmptyTracks(image, trackCount)) {
         convertTrack(image, track, table, corrections, separator);
-        const TrackFacts facts = trackFacts(table.points());
+        std::vector<CleaningEffect> effects;
+        TrackFacts facts{};
+        if (cleaning.any()) {
+            const CleanTrack clean = cleanedTrack(table, track, cleaning, &effects);
+            facts = {clean.points.size(), partsMetres(clean.points, clean.partStarts), boundingBox(clean.points)};
+        } else {
+            facts = trackFacts(table.points());
+        }
         total.points += facts.points;
         total.metres += facts.metres;
         if (const auto& box = facts.bounds) total.bounds = total.bounds ? enclosingBox(*total.bounds, *box) : *box;
-        file.tracks.push_back({track.number, facts, track.pointsPastEnd});
+        file.tracks.push_back({track.number, facts, track.pointsPastEnd, std::move(effects)});
     }
     return file;
 }

@@ -9,6 +9,7 @@
 
 #include "coords/correction_text.h"
 #include "run/conversion_run.h"
+#include "track/track_cleaning.h"
 #include "track/track_facts.h"
 #include "track/track_file.h"
 
@@ -19,6 +20,8 @@ struct FileTrackFacts {
     std::size_t number;  // its slot number
     TrackFacts facts;
     unsigned pointsPastEnd = 0;  // how many of its points lie wholly or partly past the end, read as a run reads them
+    // With cleaning, the track as read and after each rule asked for; its facts are those of the clean track.
+    std::vector<CleaningEffect> effects = {};
 };
 
 // What can be told of a track file: each non-empty track, in the order a run
@@ -31,8 +34,9 @@ struct FileFacts {
     std::optional<TrackRange> tracksPastEnd;  // the counted tracks a run never reaches
 };
 
-// The facts of a file, its points converted as a run converts them:
-// corrections that fail, fail at the first track.
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator);
+// The facts of a file, its points converted and cleaned as a run converts
+// and cleans them: corrections that fail, fail at the first track.
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator,
+                    const TrackCleaning& cleaning = {});
 
 }  // namespace kld2kml

@@ -230,7 +230,26 @@ struct TrackOrder {
     std::optional<DocumentChoice> choice;
     Corrections corrections;
     char separator;
+    const TrackCleaning* cleaning;  // the run's
 };
+
+// A track's documents staged from its converted points, cleaned as the run
+// asks: none, and the track told as left empty, when no point is left.
+StagedChoice stageTrack(const TrackOrder& order, const PointTable& table, DocumentWriter& documents)
+{
+    if (!order.cleaning->any()) {
+        const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
+        return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+    }
+    const CleanTrack clean = cleanedTrack(table, *order.track, *order.cleaning);
+    if (clean.points.empty()) {
+        StagedChoice none;
+        none.leftEmpty = true;
+        return none;
+    }
+    const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, clean);
+    return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+}
 
 // A track's documents, staged: one per format chosen, none for a declined track.
 using StagedDocuments = StagedChoice;
@@ -284,8 +303,7 @@ StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, Docu
 {
     PointTable table;
     convertTrack(image, *order.track, table, order.corrections, order.separator);
-    const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
-    return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+    return stageTrack(order, table, documents);
 }
 
 // Makes a batch's documents on a worker, up to the first track that fails.
@@ -300,10 +318,11 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
                 // fail, fail there; only its document is not made.
                 trackCorrections(order.corrections, order.separator);
                 made.documents.emplace_back();
-            } else if (plainKml(*order.choice)) {
+            } else if (plainKml(*order.choice) && !order.cleaning->any()) {
                 StagedDocuments staged;
                 staged.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
-                                              *order.track, documentPlace(order.choice->name), documents, workers));
+                                                        *order.track, documentPlace(order.choice->name), documents,
+                                                        workers));
                 made.documents.push_back(std::move(staged));
             } else {
                 made.documents.push_back(stageWhole(order, image, documents));
@@ -321,7 +340,7 @@ class ParallelRun {
 public:
     ParallelRun(RunHost& host, const OpenedTrackFile& opened, DocumentWriter& documents, TrackWorkers& workers)
         : host_(host), image_(opened.image), tracks_(opened.tracks), documents_(documents), workers_(workers),
-          fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
+          fewest_(workers.size() + 1), most_(4 * workers.size() + 1), cleaning_(host.cleaning())
     {
     }
     ParallelRun(const ParallelRun&) = delete;
@@ -358,7 +377,7 @@ private:
         while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
                (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
             const TrackSlot& track = tracks_[next_++];
-            TrackOrder order{&track, std::nullopt, {}, 0};
+            TrackOrder order{&track, std::nullopt, {}, 0, &cleaning_};
             order.choice = host_.chooseDocumentName(track.number);
             order.corrections = host_.corrections();
             order.separator = host_.decimalSeparator();
@@ -389,6 +408,7 @@ private:
             told = true;
             staged.unformed.clear();
             commitChosenDocuments(staged, &host_);
+            if (staged.leftEmpty) host_.trackLeftEmpty(tracks_[current].number);
         } catch (...) {
             makeAgainAlone(current, batch.orders[at], told);
             return;
@@ -411,10 +431,10 @@ private:
         PointTable table;
         convertTrack(image_, track, table, order.corrections, order.separator);
         if (!order.choice) return;
-        const DocumentTrack only = trackOfDocument(*order.choice, track.number, table);
-        auto staged = stageChosenDocuments(*order.choice, {&only, 1}, documents_);
+        auto staged = stageTrack(order, table, documents_);
         if (told) staged.unformed.clear();
         commitChosenDocuments(staged, &host_);
+        if (staged.leftEmpty) host_.trackLeftEmpty(track.number);
     }
 
     RunHost& host_;
@@ -424,6 +444,7 @@ private:
     TrackWorkers& workers_;
     const std::size_t fewest_;
     const std::size_t most_;
+    const TrackCleaning cleaning_;
     ScratchPool scratches_;
     std::deque<Batch> handed_;
     std::size_t next_ = 0;  // the first track not yet handed over

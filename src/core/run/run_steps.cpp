@@ -63,6 +63,29 @@ DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, c
     return {track, pathText(choice.name), table.points(), std::nullopt};
 }
 
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const CleanTrack& clean)
+{
+    return {track, pathText(choice.name), clean.points, std::nullopt, clean.partStarts, clean.split};
+}
+
+CleanTrack cleanedTrack(const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
+                        std::vector<CleaningEffect>* effects)
+{
+    return cleanTrack(table.points(), track.pointsPastEnd, cleaning, effects);
+}
+
+void exportCleanTrack(RunHost& host, const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
+                      DocumentWriter& documents)
+{
+    if (!cleaning.any()) return ExportTrackKml(host, table, track.number, documents);
+    const CleanTrack clean = cleanedTrack(table, track, cleaning);
+    if (clean.points.empty()) return host.trackLeftEmpty(track.number);
+    const auto choice = host.chooseDocumentName(track.number);
+    if (!choice) return;
+    const DocumentTrack only = trackOfDocument(*choice, track.number, clean);
+    writeChosenDocuments(*choice, {&only, 1}, documents, &host);
+}
+
 bool plainKml(const DocumentChoice& choice)
 {
     return choice.formats.size() == 1 && choice.formats.front() == DocumentFormat::kml && !choice.style.color &&
@@ -119,10 +142,11 @@ void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable&
 {
     table.reset();
     CoordinateConverter converter;
+    const TrackCleaning cleaning = host.cleaning();
     for (const auto& track : opened.tracks) {
         announceTrack(host, track);
         convertTrack(opened.image, track, table, converter, host);
-        ExportTrackKml(host, table, track.number, documents);
+        exportCleanTrack(host, table, track, cleaning, documents);
     }
 }
 

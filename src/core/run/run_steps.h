@@ -17,6 +17,7 @@
 #include "formats/document_format.h"
 #include "formats/kml_document.h"
 #include "track/point_table.h"
+#include "track/track_cleaning.h"
 #include "track/track_file.h"
 
 namespace kld2kml {
@@ -106,6 +107,7 @@ void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& ta
 struct StagedChoice {
     std::vector<std::unique_ptr<StagedDocument>> documents;
     std::vector<Failure> unformed;
+    bool leftEmpty = false;  // cleaning left the track with no point, and nothing was staged
 };
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
                                   DocumentWriter& documents);
@@ -117,9 +119,23 @@ void writeChosenDocuments(const DocumentChoice& choice, std::span<const Document
                           DocumentWriter& documents, RunHost* host = nullptr);
 // The one track a track's own document holds: named as the document, with the table's points.
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
+// The one track a track's own document holds once cleaned: named as the document, with the clean track's points and parts.
+DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const CleanTrack& clean);
 // Whether the choice is one KML document in the document's own style, which
 // a run may form piece by piece.
 bool plainKml(const DocumentChoice& choice);
+
+// The points of a track the table holds, converted, as its documents hold
+// them: cleaned as asked. Every way a run takes a track's points to its
+// documents goes through here, so that each sees the same.
+CleanTrack cleanedTrack(const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
+                        std::vector<CleaningEffect>* effects = nullptr);
+
+// Writes the documents of the table's track once cleaned: without cleaning,
+// as ExportTrackKml does; a track cleaning leaves with no point is told to
+// the host and gets no document, nor a name asked for it.
+void exportCleanTrack(RunHost& host, const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
+                      DocumentWriter& documents);
 
 // Writes the documents of the table's track, number `track`, asking the host
 // for their name; nothing is written when the user cancels.

@@ -26,5 +26,22 @@ TEST(GeojsonDocument, HoldsEachTrackAsAFeature)
               "]}\r\n");
 }
 
+TEST(GeojsonDocument, HoldsASplitTrackAsAMultiLineStringWithALonePointTwice)
+{
+    const test::SplitTracks fixture;
+    // The length is the first part's: the gap is no part of the track.
+    EXPECT_EQ(trackDocument(DocumentFormat::geojson, "x", fixture.tracks, {}),
+              "{\"type\": \"FeatureCollection\", \"name\": \"x\", \"features\": [\r\n"
+              "{\"type\": \"Feature\", \"properties\": {\"name\": \"walk\", \"track\": 1, "
+              "\"points\": 3, \"length_m\": 1337.0}, \"geometry\": {\"type\": \"MultiLineString\", "
+              "\"coordinates\": [\r\n"
+              "[\r\n[116.39129, 39.9],\r\n[116.4, 39.91]\r\n],\r\n"
+              "[\r\n[117.5, 40.5],\r\n[117.5, 40.5]\r\n]\r\n"
+              "]}},\r\n"
+              "{\"type\": \"Feature\", \"properties\": {\"name\": \"ride\", \"track\": 3, \"points\": 1, "
+              "\"length_m\": 0.0}, \"geometry\": {\"type\": \"Point\", \"coordinates\": [-73.985, -40.758]}}\r\n"
+              "]}\r\n");
+}
+
 }  // namespace
 }  // namespace kld2kml

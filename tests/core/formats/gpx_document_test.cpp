@@ -37,5 +37,23 @@ TEST(GpxDocument, HoldsEachTrackAsATrackOfOneSegment)
               "</gpx>\r\n");
 }
 
+TEST(GpxDocument, HoldsEachPartOfASplitTrackAsASegment)
+{
+    const test::SplitTracks fixture;
+    const std::string text = trackDocument(DocumentFormat::gpx, "x", {&fixture.tracks[0], 1}, {});
+    EXPECT_NE(text.find("\t\t<name>walk</name>\r\n"
+                        "\t\t<trkseg>\r\n"
+                        "\t\t\t<trkpt lat=\"39.9\" lon=\"116.39129\"/>\r\n"
+                        "\t\t\t<trkpt lat=\"39.91\" lon=\"116.4\"/>\r\n"
+                        "\t\t</trkseg>\r\n"
+                        "\t\t<trkseg>\r\n"
+                        "\t\t\t<trkpt lat=\"40.5\" lon=\"117.5\"/>\r\n"
+                        "\t\t</trkseg>\r\n"
+                        "\t</trk>\r\n</gpx>\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("maxlat=\"40.5\" maxlon=\"117.5\""), std::string::npos) << "the bounds hold every part";
+}
+
 }  // namespace
 }  // namespace kld2kml

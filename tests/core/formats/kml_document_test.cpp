@@ -172,5 +172,34 @@ TEST(KmlTrackDocument, OfSeveralTracksEachInItsOwnColourHasNoSharedStyle)
     EXPECT_THAT(document, testing::HasSubstr("<styleUrl>#lineStyle-3</styleUrl>"));
 }
 
+TEST(KmlDocument, HoldsASplitTrackAsAMultiGeometryOfLineStrings)
+{
+    const test::SplitTracks fixture;
+    const std::string one = kmlTrackDocument("x", {&fixture.tracks[0], 1}, {});
+    const std::string plain = kmlTrackDocument("x", std::vector<DocumentTrack>{{1, "walk", fixture.first, {}}}, {});
+    // The plain document with the opening and closing of the parts, and a line string for each.
+    std::string expected = plain;
+    const auto replace = [&](const std::string& what, const std::string& with) {
+        const auto at = expected.find(what);
+        ASSERT_NE(at, std::string::npos) << what;
+        expected.replace(at, what.size(), with);
+    };
+    replace("<LineString> <tessellate>", "<MultiGeometry><LineString> <tessellate>");
+    replace("117.5,40.5",
+            "\r\n </coordinates></LineString>\r\n<LineString> <tessellate>1</tessellate> "
+            "<coordinates>\r\n117.5,40.5");
+    replace("</LineString> </Placemark>", "</LineString></MultiGeometry> </Placemark>");
+    // The point lines of the first part end where the second begins.
+    replace(",0 \r\n\r\n </coordinates>", ",0 \r\n </coordinates>");
+    EXPECT_EQ(one, expected);
+
+    const std::string both = kmlTrackDocument("x", fixture.tracks, {});
+    EXPECT_NE(both.find("<coordinates>\r\n117.5,40.5,0 \r\n </coordinates></LineString></MultiGeometry>\r\n"
+                        "\t\t\t</Placemark>\r\n"),
+              std::string::npos)
+        << both;
+    EXPECT_EQ(test::occurrences(both, "<MultiGeometry>"), 1u) << "the track of one part has none";
+}
+
 }  // namespace
 }  // namespace kld2kml
