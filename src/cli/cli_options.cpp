@@ -12,6 +12,7 @@
 #include "formats/document_format.h"
 #include "formats/line_style.h"
 #include "text/path_text.h"
+#include "track/track_cleaning.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +21,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
-    "[--color COLOR] [--width N] [--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]";
+    "[--color COLOR] [--width N] [--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] "
+    "[--drop-spikes METRES] [--split-gap METRES] [--simplify METRES] [--max-points N] [--info] [--json] [-q] "
+    "FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
 // The help's usage line is the one a usage error shows.
@@ -79,6 +82,13 @@ struct OptionValues {
     bool palette = false;
     bool info = false;
     bool json = false;
+    bool dropMissing = false;
+    bool dropOverflow = false;
+    bool dropRepeats = false;
+    std::string dropSpikes;
+    std::string splitGap;
+    std::string simplify;
+    std::string maxPoints;
     std::vector<std::string> inputs;
 };
 
@@ -103,7 +113,32 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         ->type_name("COLOR");
     app.add_option("--width", values.width, "KML/KMZ line width in pixels")->type_name("N");
     app.add_flag("--palette", values.palette, "With --one-file, each track its own colour (KML/KMZ)");
-    app.add_flag("--info", values.info, "Print each track's points, length and bounds; write nothing");
+    app.add_flag("--drop-missing", values.dropMissing,
+                 "Leave out the points whose bytes lie wholly or partly past the end of a cut file (=no: off, over a "
+                 "saved one)");
+    app.add_flag("--drop-overflow", values.dropOverflow,
+                 "Leave out the points a count above 1000 reads past the slot's room (=no: off, over a saved one)");
+    app.add_flag("--drop-repeats", values.dropRepeats,
+                 "Leave out a point at the same position as the one before it (=no: off, over a saved one)");
+    app.add_option("--drop-spikes", values.dropSpikes,
+                   "Leave out a point farther than METRES from both its neighbours while they lie within METRES\n"
+                   "of each other; one pass, the first and last point never (no: off, over a saved one)")
+        ->type_name("METRES");
+    app.add_option("--split-gap", values.splitGap,
+                   "Split a track where consecutive points lie farther apart than METRES: GPX segments, a\n"
+                   "GeoJSON MultiLineString, a KML MultiGeometry, a CSV segment column (no: off, over a saved one)")
+        ->type_name("METRES");
+    app.add_option("--simplify", values.simplify,
+                   "Keep the fewest points found that leave none farther than METRES from the kept line; the\n"
+                   "first and last stay (no: off, over a saved one)")
+        ->type_name("METRES");
+    app.add_option("--max-points", values.maxPoints,
+                   "At most N points a track part (N >= 2), by the smallest --simplify tolerance that fits (no: off, "
+                   "over a saved one)")
+        ->type_name("N");
+    app.add_flag("--info", values.info,
+                 "Print each track's points, length and bounds, and with cleaning what each rule leaves; write "
+                 "nothing");
     app.add_flag("--json", values.json, "With --info, print the facts as JSON");
     app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")
         ->required();
@@ -117,7 +152,13 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         "$XDG_CONFIG_HOME/kld2kml/config.ini\nor ~/.config/kld2kml/config.ini"
 #endif
         "). This copy reads:\n  " +
-        pathText(settings) + "\nkld2kml-cli never writes it.");
+        pathText(settings) +
+        "\nkld2kml-cli never writes it. Its cleaning keys (DropMissing, DropOverflow, DropRepeats, DropSpikes,\n"
+        "SplitGap, Simplify, MaxPoints) are the cleaning options' defaults.\n"
+        "Cleaning applies after the conversion, whatever order the options are given in: the points past\n"
+        "the end, the points past the slot's room, repeats, spikes, the split at gaps, then --simplify and\n"
+        "--max-points on each part. Distances are geodesic on the WGS-84 ellipsoid; --simplify measures\n"
+        "on the plane touching it at a part's first point, within 0.1% up to 250 km from that point.");
 }
 
 // The formats named in a comma list, each once, in the list's order; nullopt
@@ -178,6 +219,44 @@ std::optional<std::string> takeDocumentOptions(const CLI::App& app, const Option
     return std::nullopt;
 }
 
+// The cleaning options given, checked and taken into the request; what is
+// wrong when one cannot serve. Every one of them takes "no", which turns
+// its saved rule off.
+std::optional<std::string> takeCleaningOptions(const CLI::App& app, const OptionValues& values, Request& request)
+{
+    const auto given = [&](const char* option) { return app.count(option) > 0; };
+    auto& cleaning = request.cleaning;
+    if (given("--drop-missing")) cleaning.dropMissing = values.dropMissing;
+    if (given("--drop-overflow")) cleaning.dropOverflow = values.dropOverflow;
+    if (given("--drop-repeats")) cleaning.dropRepeats = values.dropRepeats;
+    const auto metres = [&](const char* option, const std::string& text,
+                            std::optional<std::optional<double>>& rule) -> std::optional<std::string> {
+        if (!given(option)) return std::nullopt;
+        if (text == "no") {
+            rule.emplace(std::nullopt);
+            return std::nullopt;
+        }
+        const auto value = metresOfText(text);
+        if (!value) return std::string(option) + ": '" + text + "' is not a distance in metres, a number above 0";
+        rule = value;
+        return std::nullopt;
+    };
+    for (const auto& refused : {metres("--drop-spikes", values.dropSpikes, cleaning.dropSpikes),
+                                metres("--split-gap", values.splitGap, cleaning.splitGap),
+                                metres("--simplify", values.simplify, cleaning.simplify)})
+        if (refused) return refused;
+    if (given("--max-points")) {
+        if (values.maxPoints == "no") {
+            cleaning.maxPoints.emplace(std::nullopt);
+        } else {
+            const auto points = pointLimitOfText(values.maxPoints);
+            if (!points) return "--max-points: '" + values.maxPoints + "' is not a whole number of points, at least 2";
+            cleaning.maxPoints = points;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The program's own name first, then the words the user gave.
@@ -213,6 +292,7 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     request.outputDirectory = given("--output-dir", values.outputDirectory);
     request.quiet = values.quiet;
     if (const auto refused = takeDocumentOptions(app, values, request)) return usageError(console, *refused);
+    if (const auto refused = takeCleaningOptions(app, values, request)) return usageError(console, *refused);
     request.inputs = expandWildcards(values.inputs);
     return request;
 }

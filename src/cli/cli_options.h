@@ -13,6 +13,19 @@
 
 namespace kld2kml::cli {
 
+// What the words said of each cleaning rule: nullopt when the option is not
+// given (the saved rule applies), an inner nullopt or false when it is given
+// as "no" (the rule is off whatever is saved).
+struct CleaningOptions {
+    std::optional<bool> dropMissing;
+    std::optional<bool> dropOverflow;
+    std::optional<bool> dropRepeats;
+    std::optional<std::optional<double>> dropSpikes;
+    std::optional<std::optional<double>> splitGap;
+    std::optional<std::optional<double>> simplify;
+    std::optional<std::optional<std::size_t>> maxPoints;
+};
+
 // What the user asked for: an option not given is nullopt.
 struct Request {
     std::optional<std::string> ns;
@@ -23,6 +36,7 @@ struct Request {
     bool oneFile = false;                          // all of a file's tracks in one document
     bool info = false;                             // the tracks' facts printed, nothing written
     bool json = false;                             // the facts as JSON
+    CleaningOptions cleaning;                      // the cleaning rules given
     std::vector<std::string> inputs;               // wildcards expanded
 };
 

@@ -22,6 +22,7 @@
 #include "output_folder.h"
 #include "run/conversion_run.h"
 #include "run/track_workers.h"
+#include "settings/saved_cleaning.h"
 #include "settings/settings.h"
 #include "text/path_text.h"
 
@@ -50,11 +51,14 @@ fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outp
 class CommandLineHost final : public RunHost {
 public:
     CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
-                    const Corrections& corrections, char separator, bool quiet)
+                    const Corrections& corrections, char separator, bool quiet, const TrackCleaning& cleaning)
         : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind), corrections_(corrections),
-          separator_(separator), quiet_(quiet)
+          separator_(separator), quiet_(quiet), cleaning_(cleaning)
     {
+        notes_.pointsPastEndLeftOut = cleaning.dropMissing;
     }
+    TrackCleaning cleaning() override { return cleaning_; }
+    void trackLeftEmpty(std::size_t track) override { notes_.tracksLeftEmpty.push_back(track); }
 
     std::optional<fs::path> chooseTrackFile() override { return textPath(input_); }
     std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override
@@ -110,6 +114,7 @@ private:
     const Corrections& corrections_;
     char separator_;
     bool quiet_;
+    const TrackCleaning& cleaning_;
     std::size_t documents_ = 0;
     FileNotes notes_;
     bool notFormed_ = false;
@@ -177,8 +182,7 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
         auto stem = documentStem(textPath(input), plan.directory);
         if (const auto [it, added] = owner.emplace(sameFileKey(stem), plan.stems.size()); !added) {
             console.write(Stream::Err, "kld2kml-cli: " + request.inputs[it->second] + " and " + input +
-                                           " would both write " +
-                                           pathText(stem) + (request.oneFile ? "" : "-N") +
+                                           " would both write " + pathText(stem) + (request.oneFile ? "" : "-N") +
                                            std::string(formatExtension(request.kind.formats.front())) + "\n");
             return std::nullopt;
         }
@@ -215,7 +219,8 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
                 if (!name) continue;
                 const auto writer = owner.find(sameFileKey(file.parent_path() / name->stemName));
                 if (writer == owner.end()) continue;
-                const auto document = documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
+                const auto document =
+                    documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
                 if (sameFileKey(document) != key) continue;
                 refuseOver(request.inputs[writer->second], document, input);
                 return std::nullopt;
@@ -267,7 +272,7 @@ bool correctionsConvert(Console& console, const Request& request, const Correcti
 // document whose text cannot be formed, and the file goes on with its others.
 // Documents are made on every core; what the user sees is as with one.
 int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
-                 char separator)
+                 char separator, const TrackCleaning& cleaning)
 {
     int status = 0;
     DiskDocuments disk;
@@ -275,7 +280,8 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet);
+        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet,
+                             cleaning);
         std::string failure;
         try {
             if (request.oneFile)
@@ -300,6 +306,50 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     return status;
 }
 
+// The saved cleaning is the default, each rule replaced by the option given
+// for it; standard error says which saved keys apply. A saved value that is
+// none of its key's fails, naming the file and the key.
+TrackCleaning cleaningAsked(Console& console, const Request& request, const fs::path& settings)
+{
+    const CleaningOptions& given = request.cleaning;
+    const auto isGiven = [&](CleaningKey key) {
+        switch (key) {
+        case CleaningKey::dropMissing:
+            return given.dropMissing.has_value();
+        case CleaningKey::dropOverflow:
+            return given.dropOverflow.has_value();
+        case CleaningKey::dropRepeats:
+            return given.dropRepeats.has_value();
+        case CleaningKey::dropSpikes:
+            return given.dropSpikes.has_value();
+        case CleaningKey::splitGap:
+            return given.splitGap.has_value();
+        case CleaningKey::simplify:
+            return given.simplify.has_value();
+        case CleaningKey::maxPoints:
+            return given.maxPoints.has_value();
+        }
+        return false;
+    };
+    std::vector<SavedCleaningKey> applied;
+    TrackCleaning cleaning = readCleaning(settings, isGiven, &applied);
+    if (!applied.empty()) {
+        std::string keys;
+        for (const auto& [key, value] : applied)
+            keys += (keys.empty() ? "" : ", ") + std::string(cleaningKeyName(key)) + "=" + value;
+        console.write(Stream::Err,
+                      "kld2kml-cli: the saved cleaning applies (" + pathText(settings) + "): " + keys + '\n');
+    }
+    if (given.dropMissing) cleaning.dropMissing = *given.dropMissing;
+    if (given.dropOverflow) cleaning.dropOverflow = *given.dropOverflow;
+    if (given.dropRepeats) cleaning.dropRepeats = *given.dropRepeats;
+    if (given.dropSpikes) cleaning.dropSpikes = *given.dropSpikes;
+    if (given.splitGap) cleaning.splitGap = *given.splitGap;
+    if (given.simplify) cleaning.simplify = *given.simplify;
+    if (given.maxPoints) cleaning.maxPoints = *given.maxPoints;
+    return cleaning;
+}
+
 }  // namespace
 
 int runRequest(Console& console, const Request& request, const fs::path& settings)
@@ -312,14 +362,16 @@ int runRequest(Console& console, const Request& request, const fs::path& setting
     const Corrections corrections = correctionsAsked(console, request, settings);
     if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
 
-    if (request.info) return printFacts(console, request, corrections, separator);
+    const TrackCleaning cleaning = cleaningAsked(console, request, settings);
+
+    if (request.info) return printFacts(console, request, corrections, separator, cleaning);
 
     // The output folder is made as the run starts, with its parents.
     if (plan->directory) {
         if (const auto error = makeFolders(*plan->directory))
             throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
     }
-    return convertFiles(console, request, *plan, corrections, separator);
+    return convertFiles(console, request, *plan, corrections, separator, cleaning);
 }
 
 }  // namespace kld2kml::cli

@@ -30,10 +30,12 @@ void warn(Console& console, const std::string& text)
     console.write(Stream::Err, "kld2kml-cli: warning: " + text + '\n');
 }
 
-FileNotes notesOf(const FileFacts& facts)
+FileNotes notesOf(const FileFacts& facts, const TrackCleaning& cleaning)
 {
     FileNotes notes;
+    notes.pointsPastEndLeftOut = cleaning.dropMissing;
     for (const auto& track : facts.tracks) {
+        if (cleaning.any() && track.facts.points == 0) notes.tracksLeftEmpty.push_back(track.number);
         if (track.pointsPastEnd == 0) continue;
         notes.tracksRunningPastEnd.push_back(track.number);
         notes.pointsPastEnd += track.pointsPastEnd;
@@ -49,13 +51,19 @@ std::vector<std::string> fileWarnings(const std::string& input, const FileNotes&
     if (const auto& tracks = notes.tracksRunningPastEnd; !tracks.empty()) {
         // A point cut short keeps the bytes the file holds of it.
         const std::string points = std::to_string(notes.pointsPastEnd);
+        const bool one = notes.pointsPastEnd == 1;
+        // Without --drop-missing the warning names it; with it, says what it left out.
+        const std::string read =
+            notes.pointsPastEndLeftOut
+                ? std::string(one ? " was left out (--drop-missing)" : " were left out (--drop-missing)")
+                : std::string(one ? " reads" : " read") + " with missing bytes as 0 (--drop-missing leaves " +
+                      (one ? "it" : "them") + " out)";
         if (tracks.size() == 1)
             warnings.push_back(input + ": track " + trackList(tracks) + " runs past the end of the file: its last " +
-                               points + (notes.pointsPastEnd == 1 ? " point reads" : " points read") +
-                               " with missing bytes as 0");
+                               points + (one ? " point" : " points") + read);
         else
             warnings.push_back(input + ": tracks " + trackList(tracks) + " run past the end of the file: " + points +
-                               " points in all read with missing bytes as 0");
+                               " points in all" + read);
     }
     if (const auto& past = notes.tracksPastEnd) {
         if (past->first == past->last)
@@ -64,6 +72,9 @@ std::vector<std::string> fileWarnings(const std::string& input, const FileNotes&
             warnings.push_back(input + ": tracks " + std::to_string(past->first) + "-" + std::to_string(past->last) +
                                " lie past the end of the file");
     }
+    if (const auto& empty = notes.tracksLeftEmpty; !empty.empty())
+        warnings.push_back(input + (empty.size() == 1 ? ": track " : ": tracks ") + trackList(empty) +
+                           (empty.size() == 1 ? " has" : " have") + " no point left once cleaned: no document");
     if (!notes.holdsTracks) warnings.push_back(input + ": the file holds no track");
     return warnings;
 }

@@ -20,17 +20,19 @@ struct FileNotes {
     std::uint64_t pointsPastEnd = 0;                // their points past the end, in all
     std::optional<TrackRange> tracksPastEnd;        // the counted tracks the run never reaches
     bool holdsTracks = false;                       // whether the run came upon a track to write
+    bool pointsPastEndLeftOut = false;              // --drop-missing left those points out
+    std::vector<std::size_t> tracksLeftEmpty;       // tracks cleaning left with no point
 };
 
 // Something the user should know that changes neither the documents nor the
 // exit status, on standard error after "kld2kml-cli: warning: ".
 void warn(Console& console, const std::string& text);
 
-// The same notes as a file's facts tell them.
-FileNotes notesOf(const FileFacts& facts);
+// The same notes as a file's facts tell them, cleaned as `cleaning` asks.
+FileNotes notesOf(const FileFacts& facts, const TrackCleaning& cleaning = {});
 
 // The warnings for the notes of `input`, in order: the points past the end,
-// the tracks past the end, a file that holds no track. Without the prefix
+// the tracks past the end, the tracks cleaning left with no point, a file that holds no track. Without the prefix
 // every warning gets.
 std::vector<std::string> fileWarnings(const std::string& input, const FileNotes& notes);
 

@@ -38,7 +38,8 @@ using test::Output;
 // The one usage line a usage error shows.
 const std::string kUsageLine =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
-    "[--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
+    "[--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] [--drop-spikes METRES] [--split-gap METRES] "
+    "[--simplify METRES] [--max-points N] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -285,7 +286,7 @@ TEST_F(CommandLine, WarnsOfTracksPastTheEndAndFilesWithoutTracks)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
               "kld2kml-cli: warning: short.cld: track 1 runs past the end of the file: its last 2 points read with "
-              "missing bytes as 0\n"
+              "missing bytes as 0 (--drop-missing leaves them out)\n"
               "kld2kml-cli: warning: empty.cld: the file holds no track\n");
     EXPECT_EQ(pointLines(folder / "short-1.kml").size(), 3u);
 }
@@ -489,14 +490,16 @@ TEST_F(CommandLine, WarnsInOneLineForAFileOfEveryTrackThatRunsPastTheEnd)
     const auto result = run({"-q", "one.cld", "two.cld", "many.cld", "none.cld"});
     EXPECT_EQ(result.status, 0);
     const std::string prefix = "kld2kml-cli: warning: ";
-    EXPECT_EQ(
-        result.err,
-        prefix + "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
-            prefix +
-            "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0\n" +
-            prefix +
-            "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
-            "bytes as 0\n");
+    EXPECT_EQ(result.err,
+              prefix +
+                  "one.cld: track 7 runs past the end of the file: its last 1 point reads with missing bytes as 0 "
+                  "(--drop-missing leaves it out)\n" +
+                  prefix +
+                  "two.cld: tracks 1 and 2 run past the end of the file: 3 points in all read with missing bytes as 0 "
+                  "(--drop-missing leaves them out)\n" +
+                  prefix +
+                  "many.cld: tracks 1, 3-5 and 7 run past the end of the file: 15 points in all read with missing "
+                  "bytes as 0 (--drop-missing leaves them out)\n");
     // The documents are written all the same, the points past the end among them.
     EXPECT_EQ(pointLines(folder / "one-7.kml").size(), 1001u);
     EXPECT_TRUE(fs::exists(folder / "many-6.kml"));
@@ -523,7 +526,9 @@ TEST_F(CommandLine, WarnsOfCountedTracksPastTheEndAndInfoWarnsAlike)
          "轨迹个数：2\n1号轨迹点数：1\n", prefix + "word.cld: track 2 lies past the end of the file\n"},
         // Its last point's bytes past the end, and the slots after it.
         {"both.cld", TrackFileBuilder(3).slotCounting(1001, {kFirstPoint}).bytes(), "轨迹个数：3\n1号轨迹点数：1001\n",
-         prefix + "both.cld: track 1 runs past the end of the file: its last 1 point reads with missing bytes as 0\n" +
+         prefix +
+             "both.cld: track 1 runs past the end of the file: its last 1 point reads with missing bytes as 0 "
+             "(--drop-missing leaves it out)\n" +
              prefix + "both.cld: tracks 2-3 lie past the end of the file\n"},
         {"header.cld", TrackFileBuilder(2).bytes(), "轨迹个数：2\n",
          prefix + "header.cld: tracks 1-2 lie past the end of the file\n" + prefix +
@@ -745,26 +750,38 @@ TEST_F(CommandLine, RefusesADocumentThatWouldBeWrittenOverAnInputAndWritesNothin
         // An input whose stem ends in a document's extension writes the document of that name.
         {"OneFileAnotherInput", {"--one-file", "walk.kml.cld", "walk.kml"}, "walk.kml.cld", "walk.kml", "walk.kml"},
         {"ATrackOfAnotherInput", {"walk.cld", "walk-2.kml"}, "walk.cld", "walk-2.kml", "walk-2.kml"},
-        {"ATrackInTheSecondFormat", {"-f", "kml,gpx", "walk-1.gpx", "walk.cld"}, "walk.cld", "walk-1.gpx",
+        {"ATrackInTheSecondFormat",
+         {"-f", "kml,gpx", "walk-1.gpx", "walk.cld"},
+         "walk.cld",
+         "walk-1.gpx",
          "walk-1.gpx"},
-        {"ATrackIntoTheOutputFolder", {"-f", "csv", "-o", "a", "x.cld", "a/x-12.csv"}, "x.cld", "a/x-12.csv",
+        {"ATrackIntoTheOutputFolder",
+         {"-f", "csv", "-o", "a", "x.cld", "a/x-12.csv"},
+         "x.cld",
+         "a/x-12.csv",
          "a/x-12.csv"},
-        {"AnotherSpelling", {"-o", "a/../a/.", "--one-file", "./a/walk.kml"}, "./a/walk.kml", "a/walk.kml",
+        {"AnotherSpelling",
+         {"-o", "a/../a/.", "--one-file", "./a/walk.kml"},
+         "./a/walk.kml",
+         "a/walk.kml",
          "./a/walk.kml"},
     };
     twoTrackExample("x.cld");
     twoTrackExample("walk.kml.cld");
 #ifdef _WIN32
     // Windows' names ignore letter case.
-    cases.push_back({"InAnyCase", {"--one-file", "-o", "A", "-f", "kml", "a/WALK.KML"}, "a/WALK.KML", "A/WALK.kml",
-                     "a/WALK.KML"});
+    cases.push_back(
+        {"InAnyCase", {"--one-file", "-o", "A", "-f", "kml", "a/WALK.KML"}, "a/WALK.KML", "A/WALK.kml", "a/WALK.KML"});
 #endif
     // Through a folder link, where the system lets this user make one that it follows.
     if (linkFolder("a", folder / "al") && fs::exists(folder / "al" / "x.cld")) {
-        cases.push_back({"ThroughALink", {"--one-file", "-o", "al", "a/walk.kml"}, "a/walk.kml", "al/walk.kml",
-                         "a/walk.kml"});
-        cases.push_back({"ATrackThroughALink", {"-f", "csv", "-o", "a", "x.cld", "al/x-12.csv"}, "x.cld",
-                         "a/x-12.csv", "al/x-12.csv"});
+        cases.push_back(
+            {"ThroughALink", {"--one-file", "-o", "al", "a/walk.kml"}, "a/walk.kml", "al/walk.kml", "a/walk.kml"});
+        cases.push_back({"ATrackThroughALink",
+                         {"-f", "csv", "-o", "a", "x.cld", "al/x-12.csv"},
+                         "x.cld",
+                         "a/x-12.csv",
+                         "al/x-12.csv"});
     }
     const auto before = folder.names();
 
@@ -773,8 +790,8 @@ TEST_F(CommandLine, RefusesADocumentThatWouldBeWrittenOverAnInputAndWritesNothin
         EXPECT_EQ(result.status, 2) << c.what;
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(result.err, "kld2kml-cli: " + std::string(c.writer) + " would write " +
-                                  text(fs::absolute(folder / c.document).lexically_normal()) +
-                                  " over the track file " + c.input + "\n")
+                                  text(fs::absolute(folder / c.document).lexically_normal()) + " over the track file " +
+                                  c.input + "\n")
             << c.what;
         EXPECT_EQ(folder.names(), before) << c.what;
         EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("walk.kml", "x-12.csv", "x.cld"))
@@ -802,13 +819,18 @@ TEST_F(CommandLine, ADocumentThatCannotBeFormedIsToldAndTheRunGoesOnToFail)
     // 0.063011697876 subtracted: with no correction this is 90.00001 (in
     // single precision 90.0000076, written as the shortest text that reads back).
     constexpr std::int32_t kPastTheNorthPole = 324226878;
-    TrackFileBuilder(2).slot({kFirstPoint, {419000000, kPastTheNorthPole}}).slot({kFirstPoint}).writeTo(folder / "off.cld");
+    TrackFileBuilder(2)
+        .slot({kFirstPoint, {419000000, kPastTheNorthPole}})
+        .slot({kFirstPoint})
+        .writeTo(folder / "off.cld");
     twoTrackExample("two.cld");
-    const std::string failureLine = "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
+    const std::string failureLine =
+        "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
 
     const auto perTrack = run({"--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "off.cld", "two.cld"});
     EXPECT_EQ(perTrack.status, 1);
-    EXPECT_EQ(perTrack.out, "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(perTrack.out,
+              "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
     EXPECT_EQ(perTrack.err, failureLine);
     EXPECT_THAT(folder.names(), ElementsAre("bin", "off-1.csv", "off-1.kml", "off-2.csv", "off-2.gpx", "off-2.kml",
                                             "off.cld", "two-1.csv", "two-1.gpx", "two-1.kml", "two.cld"));
@@ -875,6 +897,153 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, StandardOutput, testing::Values(Output::Unwritable, Output::Closed),
                          [](const auto& info) { return info.param == Output::Closed ? "Closed" : "Unwritable"; });
+
+// Cleaning on the command line: a track file of three tracks. Track 1
+// repeats its first point, goes 11 m north, then has a gap of about 8 km
+// before its last; track 2 is a straight line of 40 points; track 3 is cut
+// short, its one point past the end of the file.
+class Cleaning : public CommandLine {
+protected:
+    void SetUp() override
+    {
+        std::vector<TrackFileBuilder::RawPoint> line;
+        for (int i = 0; i < 40; ++i) line.push_back({kFirstPoint.longitude + 360 * i, kFirstPoint.latitude + 200 * i});
+        TrackFileBuilder(3)
+            .slot({kFirstPoint,
+                   kFirstPoint,
+                   {kFirstPoint.longitude, kFirstPoint.latitude + 360},
+                   {kFirstPoint.longitude + 360'000, kFirstPoint.latitude}})
+            .slot(line)
+            .slotCounting(1)
+            .truncate(TrackFileBuilder::pointOffset(3, 0) + 3)
+            .writeTo(folder / "walk.cld");
+    }
+    std::size_t points(const std::string& document) { return pointLines(folder / document).size(); }
+};
+
+TEST_F(Cleaning, EachOptionLeavesWhatItsRuleLeavesInTheRulesOrder)
+{
+    const std::string prefix = "kld2kml-cli: warning: walk.cld: ";
+    struct Case {
+        std::vector<std::string> words;
+        std::size_t first, second;  // the points of walk-1.kml and walk-2.kml
+        std::string err;
+    };
+    const std::string pastEnd = "track 3 runs past the end of the file: its last 1 point ";
+    const Case cases[] = {
+        {{}, 4, 40, prefix + pastEnd + "reads with missing bytes as 0 (--drop-missing leaves it out)\n"},
+        {{"--drop-repeats"},
+         3,
+         40,
+         prefix + pastEnd + "reads with missing bytes as 0 (--drop-missing leaves it out)\n"},
+        {{"--drop-missing", "--drop-repeats", "--simplify", "1"},
+         3,
+         2,
+         prefix + pastEnd + "was left out (--drop-missing)\n" + prefix +
+             "track 3 has no point left once cleaned: no document\n"},
+        {{"--simplify", "1", "--drop-repeats", "--drop-missing"},
+         3,
+         2,
+         prefix + pastEnd + "was left out (--drop-missing)\n" + prefix +
+             "track 3 has no point left once cleaned: no document\n"},
+        {{"--max-points", "2", "--drop-missing=yes", "--drop-missing=no"},
+         2,
+         2,
+         prefix + pastEnd + "reads with missing bytes as 0 (--drop-missing leaves it out)\n"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().extension() == ".kml") fs::remove(entry.path());
+        std::vector<std::string> words{"-q"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        words.push_back("walk.cld");
+        const auto result = run(words);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(points("walk-1.kml"), c.first) << c.words.size();
+        EXPECT_EQ(points("walk-2.kml"), c.second);
+        EXPECT_EQ(fs::exists(folder / "walk-3.kml"), c.err.find("no document") == std::string::npos);
+    }
+}
+
+TEST_F(Cleaning, ASplitTrackIsInPartsInEveryFormatAndOneFileAlike)
+{
+    ASSERT_EQ(run({"-q", "-f", "gpx,geojson,csv,kml", "--split-gap", "500", "walk.cld"}).status, 0);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "walk-1.gpx"), "<trkseg>"), 2u);
+    EXPECT_THAT(contentsOf(folder / "walk-1.geojson"), HasSubstr("\"MultiLineString\""));
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "walk-1.kml"), "<LineString>"), 2u);
+    EXPECT_THAT(contentsOf(folder / "walk-1.csv"), HasSubstr("track,segment,point,latitude,longitude\r\n1,1,1,"));
+    EXPECT_THAT(contentsOf(folder / "walk-1.csv"), HasSubstr("\r\n1,2,4,"));
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "walk-2.gpx"), "<trkseg>"), 1u);
+    // The one document of all tracks holds the same parts.
+    ASSERT_EQ(run({"-q", "--one-file", "-f", "gpx,kml", "--split-gap", "500", "-o", "one", "walk.cld"}).status, 0);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "one" / "walk.gpx"), "<trkseg>"), 4u);
+    EXPECT_EQ(test::occurrences(contentsOf(folder / "one" / "walk.kml"), "<MultiGeometry>"), 1u);
+}
+
+TEST_F(Cleaning, SavedCleaningIsTheDefaultSaidOnStandardErrorAndAnOptionTurnsItOff)
+{
+    const auto config = program.parent_path() / "config.ini";
+    test::writeFile(config, "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDropRepeats=1\r\nSimplify=1\r\nMaxPoints=\r\n");
+    auto result = run({"-q", "walk.cld"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.err, testing::StartsWith("kld2kml-cli: the saved cleaning applies (" + text(config) +
+                                                "): DropRepeats=1, Simplify=1\n"));
+    EXPECT_EQ(points("walk-1.kml"), 3u);
+    EXPECT_EQ(points("walk-2.kml"), 2u);
+    result = run({"-q", "--drop-repeats=no", "--simplify", "no", "walk.cld"});
+    EXPECT_THAT(result.err, testing::Not(HasSubstr("saved cleaning")));
+    EXPECT_EQ(points("walk-1.kml"), 4u);
+    EXPECT_EQ(points("walk-2.kml"), 40u);
+    // The saved file is never written.
+    EXPECT_EQ(contentsOf(config),
+              "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDropRepeats=1\r\nSimplify=1\r\nMaxPoints=\r\n");
+}
+
+TEST_F(Cleaning, BadValuesAreRefusedNamingTheOptionOrTheFileAndKey)
+{
+    const std::pair<std::vector<std::string>, std::string> usage[] = {
+        {{"--simplify", "abc"}, "--simplify: 'abc' is not a distance in metres, a number above 0"},
+        {{"--split-gap", "-5"}, "--split-gap: '-5' is not a distance in metres, a number above 0"},
+        {{"--drop-spikes", "0"}, "--drop-spikes: '0' is not a distance in metres, a number above 0"},
+        {{"--max-points", "1"}, "--max-points: '1' is not a whole number of points, at least 2"},
+    };
+    for (const auto& [words, message] : usage) {
+        auto all = words;
+        all.push_back("walk.cld");
+        const auto result = run(all);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err,
+                  "kld2kml-cli: " + message + "\n" + kUsageLine + "Try 'kld2kml-cli --help' for more information.\n");
+    }
+    const auto config = program.parent_path() / "config.ini";
+    const std::pair<std::string, std::string> saved[] = {
+        {"DropRepeats=yes", "key DropRepeats: 'yes' is not 1 or 0"},
+        {"SplitGap=1,5", "key SplitGap: '1,5' is not a distance in metres, a number above 0"},
+        {"MaxPoints=many", "key MaxPoints: 'many' is not a whole number of points, at least 2"},
+    };
+    for (const auto& [line, message] : saved) {
+        test::writeFile(config, "[CONFIG]\r\n" + line + "\r\n");
+        const auto result = run({"walk.cld"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "kld2kml-cli: " + text(config) + ": " + message + "\n");
+        EXPECT_FALSE(fs::exists(folder / "walk-1.kml"));
+    }
+    // The option given replaces the bad saved value, which is then not read.
+    EXPECT_EQ(run({"-q", "--max-points", "no", "walk.cld"}).status, 0);
+}
+
+TEST_F(Cleaning, InfoShowsEachRulesEffect)
+{
+    const auto result = run({"--info", "--drop-repeats", "--split-gap", "500", "walk.cld"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.out, HasSubstr("walk.cld: track 1: as read 4 points, "));
+    EXPECT_THAT(result.out, HasSubstr("; --drop-repeats 3 points, "));
+    EXPECT_THAT(result.out, HasSubstr("; --split-gap 500 3 points in 2 parts, "));
+    const auto json = run({"--info", "--json", "--max-points", "2", "walk.cld"});
+    EXPECT_THAT(json.out, HasSubstr("{\"rule\":\"--max-points 2\",\"points\":2,\"parts\":1,\"length_m\":"));
+    EXPECT_THAT(json.out, HasSubstr(",\"tolerance_m\":"));
+}
 
 }  // namespace
 }  // namespace kld2kml

@@ -1,6 +1,9 @@
 #include "track/track_cleaning.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "track/simplification.h"
@@ -89,6 +92,23 @@ std::vector<std::size_t> gapStarts(std::span<const Point> points, double metres)
     return starts;
 }
 
+std::optional<double> metresOfText(std::string_view text)
+{
+    double metres = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), metres, std::chars_format::fixed);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(metres) || !(metres > 0))
+        return std::nullopt;
+    return metres;
+}
+
+std::optional<std::size_t> pointLimitOfText(std::string_view text)
+{
+    std::size_t points = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), points);
+    if (error != std::errc{} || end != text.data() + text.size() || points < 2) return std::nullopt;
+    return points;
+}
+
 double partsMetres(std::span<const Point> points, std::span<const std::size_t> partStarts)
 {
     double metres = 0;
@@ -102,7 +122,8 @@ CleanTrack cleanTrack(std::span<const Point> points, unsigned pointsPastEnd, con
     CleanTrack track;
     const auto tell = [&](CleaningRule rule, double tolerance = 0) {
         if (effects)
-            effects->push_back({rule, track.points.size(), partsMetres(track.points, track.partStarts), tolerance});
+            effects->push_back({rule, track.points.size(), partsMetres(track.points, track.partStarts),
+                                track.partStarts.size() + 1, tolerance});
     };
     track.points.assign(points.begin(), points.end());
     tell(CleaningRule::asRead);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "track/point_table.h"
@@ -37,6 +38,7 @@ struct CleaningEffect {
     CleaningRule rule;
     std::size_t points;
     double metres;
+    std::size_t parts = 1;
     double tolerance = 0;
 };
 
@@ -70,6 +72,12 @@ std::vector<PointTable::Point> withoutSpikes(std::span<const PointTable::Point> 
 // Where the parts after the first begin when the points are split wherever
 // consecutive points lie farther apart than `metres`.
 std::vector<std::size_t> gapStarts(std::span<const PointTable::Point> points, double metres);
+// A distance in metres as a cleaning rule takes it: a decimal number above
+// 0 with a point before any decimals; nullopt for any other text.
+std::optional<double> metresOfText(std::string_view text);
+// A point limit as text: a whole number of at least 2; nullopt for any other text.
+std::optional<std::size_t> pointLimitOfText(std::string_view text);
+
 // The length of a track's parts, added up.
 double partsMetres(std::span<const PointTable::Point> points, std::span<const std::size_t> partStarts);
 

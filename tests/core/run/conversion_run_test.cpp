@@ -295,6 +295,9 @@ public:
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
+    TrackCleaning clean;
+    TrackCleaning cleaning() override { return clean; }
+    void trackLeftEmpty(std::size_t track) override { notices.push_back("empty: " + std::to_string(track)); }
 };
 
 NamingHost namingHost(const std::filesystem::path& file, const Corrections& texts, std::size_t declined = 2,
@@ -363,7 +366,8 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
     // all, and none, when the plain run goes on this thread.
     const auto startingOnly = [](unsigned started) -> TrackWorkers::ThreadStart {
         return [started, count = std::make_shared<unsigned>(0)](std::function<void()> work) {
-            if (++*count > started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (++*count > started)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             return TrackWorkers::startThread(std::move(work));
         };
     };
@@ -465,6 +469,42 @@ TEST(ParallelRun, ADocumentThatCannotBeFormedIsToldAndTheOthersAreWritten)
             EXPECT_EQ(both.plain.failure, refusal);
         }
     }
+}
+
+// Cleaning gives the same documents both ways: a track read on past its
+// slot's room, split and simplified on the workers as in the plain run, and a
+// track cut off wholly, which gets no document and is told in its place.
+TEST(ParallelRun, CleansEachTrackAsThePlainRunDoes)
+{
+    TemporaryFolder folder;
+    TrackFileBuilder file(3);
+    file.slotCounting(1200).slot({{143600000, 143600000}, {143600000, 143600000}}).slotCounting(2);
+    // About a metre apart, wavering, with a gap of 3 km halfway.
+    for (std::int32_t i = 0; i < 1000; ++i)
+        file.point(1, static_cast<std::size_t>(i),
+                   {419000000 + 37 * i + (i % 7) * 50 + (i >= 500 ? 100000 : 0), 143600000 - 11 * i});
+    file.truncate(TrackFileBuilder::pointOffset(3, 0));
+    file.writeTo(folder / "clean.cld");
+    TrackWorkers workers(2);
+    auto host = namingHost(folder / "clean.cld", {"0", "0"}, 0);
+    host.formats = {DocumentFormat::kml, DocumentFormat::gpx};
+    host.clean.dropMissing = true;
+    host.clean.dropOverflow = true;
+    host.clean.dropRepeats = true;
+    host.clean.splitGap = 100;
+    host.clean.simplify = 2;
+    const auto both = test::runBothWays(host, workers);
+    EXPECT_EQ(both.onWorkers, both.plain);
+    EXPECT_EQ(both.plain.failure, "");
+    EXPECT_EQ(both.plain.log,
+              (std::vector<std::string>{"轨迹个数：3", "1号轨迹点数：1200", "2号轨迹点数：2", "3号轨迹点数：2"}));
+    EXPECT_EQ(both.plain.notices, (std::vector<std::string>{"3:2", "empty: 3"}));
+    ASSERT_EQ(both.plain.written.size(), 4u);
+    const std::string& gpx = both.plain.written[1].second;
+    EXPECT_EQ(test::occurrences(gpx, "<trkseg>"), 2u);
+    EXPECT_LT(test::occurrences(gpx, "<trkpt"), 500u);
+    EXPECT_GT(test::occurrences(gpx, "<trkpt"), 4u);
+    EXPECT_EQ(test::occurrences(both.plain.written[3].second, "<trkpt"), 1u);
 }
 
 // A track file of 16 MiB, most of it a sparse tail of zeros past what a run
@@ -581,9 +621,9 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
     const std::pair<const char*, DocumentChoice> cases[] = {
         {"kml", DocumentChoice("/out/all", {DocumentFormat::kml})},
         {"csv", DocumentChoice("/out/all", {DocumentFormat::csv})},
-        {"kml and csv, each track its colour", DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
-                                                              LineStyle{std::string("ff0000ff"), std::string("3")},
-                                                              true)},
+        {"kml and csv, each track its colour",
+         DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
+                        LineStyle{std::string("ff0000ff"), std::string("3")}, true)},
         {"gpx and geojson", DocumentChoice("/out/all", {DocumentFormat::gpx, DocumentFormat::geojson})},
     };
     for (const char* file : {"long.cld", "one.cld"}) {
@@ -599,7 +639,8 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
                 const auto& [name, text] = documents.written[i];
                 EXPECT_EQ(name, whole[i].first) << file << ", " << what;
                 // Where they part, rather than the texts of megabytes.
-                const auto parted = std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
+                const auto parted =
+                    std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
                 EXPECT_TRUE(text == whole[i].second)
                     << file << ", " << what << ": " << pathText(name) << " of " << text.size() << " bytes, not "
                     << whole[i].second.size() << ", parts at byte " << (parted.first - text.begin());
