@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "files/file_names.h"
 #include "formats/document_format.h"
+#include "settings/saved_cleaning.h"
 #include "settings/settings.h"
 #include "files/whole_file.h"
 
@@ -153,6 +154,8 @@ void Session::LoadSettings()
     view_.setFieldText(Field::NS, saved.ns);
     view_.setFieldText(Field::WE, saved.we);
     SaveSettings();
+    // Read once the corrections are saved: a bad value shows its box and leaves the cleaning off.
+    cleaning_ = readCleaning(settingsFile_);
 }
 
 void Session::SaveSettings()
@@ -229,6 +232,11 @@ const Corrections& Session::corrections()
 char Session::decimalSeparator()
 {
     return decimalSeparator_;
+}
+
+TrackCleaning Session::cleaning()
+{
+    return cleaning_;
 }
 
 }  // namespace kld2kml::form

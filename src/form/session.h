@@ -13,13 +13,14 @@
 #include "correction_field.h"
 #include "coords/correction_text.h"
 #include "track/point_table.h"
+#include "track/track_cleaning.h"
 #include "view.h"
 #include "window_texts.h"
 
 namespace kld2kml::form {
 
 // The window's session, whatever toolkit draws the window: it loads the
-// saved corrections when the window is created, converts a track file when
+// saved corrections (and the saved cleaning) when the window is created, converts a track file when
 // the open button is pressed or a track file is dropped, applies the
 // correction fields' rules, and saves the corrections when the window closes.
 // A front end translates its toolkit's events into these calls and does
@@ -107,6 +108,7 @@ private:
     void appendLog(std::string_view line) override;
     const Corrections& corrections() override;
     char decimalSeparator() override;
+    TrackCleaning cleaning() override;
 
     View& view_;
     Seams& seams_;
@@ -119,6 +121,8 @@ private:
 
     char decimalSeparator_ = '.';
     Corrections corrections_;
+    // The cleaning saved in config.ini, read when the window is created; the window has no control for it.
+    TrackCleaning cleaning_;
     std::optional<std::filesystem::path> droppedFile_;
     // The track file of the run, which no document may be saved over.
     std::filesystem::path trackFile_;

@@ -511,7 +511,7 @@ const OverTrackFileCase kOverTrackFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Session, OverTrackFile, testing::ValuesIn(kOverTrackFileCases),
-    [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 {
@@ -857,6 +857,44 @@ TEST_F(SessionTest, NoGivenFileFollowsOnceTheSessionHasEnded)
     EXPECT_EQ(window.save.offered.size(), 1u);
     EXPECT_TRUE(fs::exists(file("a.kml")));
     EXPECT_FALSE(fs::exists(file("b.kml")));
+}
+
+// The cleaning saved in config.ini: read at the start, it cleans every run's
+// tracks; the log keeps the file's own counts, a track left with no point
+// gets no save dialog, and the keys are never written.
+TEST_F(SessionTest, CleansTheTracksAsTheSettingsFileSaysWithoutAskingForAnEmptyOne)
+{
+    const std::string saved = "[CONFIG]\r\nN,S=0\r\nW,E=0\r\nDropMissing=1\r\nDropRepeats=1\r\n";
+    test::writeFile(settings(), saved);
+    // Track 1 repeats its point; track 2 lies wholly past the end of the file.
+    TrackFileBuilder(2)
+        .slot({kFirstPoint, kFirstPoint, {kFirstPoint.longitude + 3600, kFirstPoint.latitude}})
+        .slotCounting(2)
+        .truncate(TrackFileBuilder::pointOffset(2, 0))
+        .writeTo(file("cut.cld"));
+    create();
+    EXPECT_TRUE(window.boxes.empty());
+    window.save.answers = {file("cut")};
+    convert(file("cut.cld"));
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：2", "1号轨迹点数：3", "2号轨迹点数：2"}));
+    EXPECT_EQ(window.save.offered.size(), 1u) << "no dialog for the track left with no point";
+    EXPECT_EQ(test::pointLines(file("cut.kml")).size(), 2u);
+    EXPECT_TRUE(window.boxes.empty());
+    session->FormClose();
+    EXPECT_EQ(contentsOf(settings()), saved);
+}
+
+TEST_F(SessionTest, ABadSavedCleaningValueIsShownAndLeavesTheTracksAsTheyAre)
+{
+    test::writeFile(settings(), "[CONFIG]\r\nN,S=0\r\nW,E=0\r\nSimplify=far\r\n");
+    create();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text,
+              pathText(settings()) + ": key Simplify: 'far' is not a distance in metres, a number above 0.");
+    TrackFileBuilder(1).slot({kFirstPoint, kFirstPoint}).writeTo(file("two.cld"));
+    window.save.answers = {file("two")};
+    convert(file("two.cld"));
+    EXPECT_EQ(test::pointLines(file("two.kml")).size(), 2u);
 }
 
 }  // namespace
