@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "formats/kml_document.h"
 #include "track/point_table.h"
 #include "run/run_steps.h"
+#include "track/simplification.h"
 #include "track/track_facts.h"
 
 namespace {
@@ -56,6 +60,127 @@ void FormatText(benchmark::State& state, kld2kml::DocumentFormat format)
 BENCHMARK_CAPTURE(FormatText, gpx, kld2kml::DocumentFormat::gpx)->Arg(1000);
 BENCHMARK_CAPTURE(FormatText, geojson, kld2kml::DocumentFormat::geojson)->Arg(1000);
 BENCHMARK_CAPTURE(FormatText, csv, kld2kml::DocumentFormat::csv)->Arg(1000);
+
+// The same track simplified to a tolerance in metres (its steps are up to
+// 11 m each way at random), to set beside its GPX document formed in memory.
+void Simplify(benchmark::State& state)
+{
+    const auto table = track(static_cast<std::size_t>(state.range(0)));
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const auto indices = kld2kml::simplifiedIndices(table.points(), static_cast<double>(state.range(1)));
+        kept = indices.size();
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(Simplify)->Args({1000, 5})->Args({1000, 20});
+
+// A walk of 1000 points, steps of 1 to 5 m turning gently, as a logger
+// records one, simplified to 5 m; and its GPX document.
+kld2kml::PointTable walk(std::size_t points)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> step(1, 5), bend(-0.3, 0.3);
+    kld2kml::PointTable table;
+    double heading = 0, east = 0, north = 0;
+    for (std::size_t i = 0; i < points; ++i) {
+        heading += bend(random);
+        const double metres = step(random);
+        east += metres * std::sin(heading), north += metres * std::cos(heading);
+        table.append({static_cast<float>(116.3 + east / 85'390), static_cast<float>(39.9 + north / 111'030)});
+    }
+    return table;
+}
+void SimplifyWalk(benchmark::State& state)
+{
+    const auto table = walk(static_cast<std::size_t>(state.range(0)));
+    std::size_t kept = 0;
+    for (auto _ : state) kept = kld2kml::simplifiedIndices(table.points(), 5).size();
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SimplifyWalk)->Arg(1000);
+void WalkGpx(benchmark::State& state)
+{
+    const auto table = walk(static_cast<std::size_t>(state.range(0)));
+    const auto only = kld2kml::trackOfDocument(kld2kml::DocumentChoice("/data/tracks/walk-1"), 1, table);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kld2kml::trackDocument(kld2kml::DocumentFormat::gpx, only.name, {&only, 1}, {}));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(WalkGpx)->Arg(1000);
+
+// The same track at most 100 points, by the smallest tolerance that fits.
+void MaxPoints(benchmark::State& state)
+{
+    const auto table = track(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::simplificationWithin(table.points(), 100).indices.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MaxPoints)->Arg(1000);
+
+// The worst case of Douglas and Peucker's method: a zigzag east along the
+// equator whose swings shrink slowly, 2 m a step and 20 m to 10 m across, so
+// that the farthest point from every chord is the one after its start and
+// each division peels off one point; at 1 m every point stays.
+std::vector<kld2kml::PointTable::Point> peelingZigzag(std::size_t points)
+{
+    std::vector<kld2kml::PointTable::Point> zigzag;
+    constexpr double kDegreesPerMetre = 1 / 111'320.0;
+    for (std::size_t i = 0; i < points; ++i) {
+        const double swing = 20 - 10 * static_cast<double>(i) / static_cast<double>(points);
+        zigzag.push_back({static_cast<float>(0.1 + 2.0 * static_cast<double>(i) * kDegreesPerMetre),
+                          static_cast<float>((i % 2 ? swing : -swing) * kDegreesPerMetre)});
+    }
+    return zigzag;
+}
+
+// Plain Douglas-Peucker on the same plane: each stretch's farthest point
+// found by measuring every point of it.
+std::vector<std::size_t> plainDouglasPeucker(std::span<const kld2kml::PlanePoint> plane, double metres)
+{
+    std::vector<std::size_t> kept{0, plane.size() - 1};
+    std::vector<std::pair<std::size_t, std::size_t>> stretches{{0, plane.size() - 1}};
+    while (!stretches.empty()) {
+        const auto [lo, hi] = stretches.back();
+        stretches.pop_back();
+        double farthest = -1;
+        std::size_t at = lo;
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const double distance = kld2kml::segmentDistance(plane[i], plane[lo], plane[hi]);
+            if (distance > farthest) farthest = distance, at = i;
+        }
+        if (!(farthest > metres)) continue;
+        kept.push_back(at);
+        stretches.push_back({lo, at});
+        stretches.push_back({at, hi});
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+void WorstCaseSimplify(benchmark::State& state)
+{
+    const auto zigzag = peelingZigzag(static_cast<std::size_t>(state.range(0)));
+    std::size_t kept = 0;
+    for (auto _ : state) kept = kld2kml::simplifiedIndices(zigzag, 1).size();
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(WorstCaseSimplify)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+void WorstCasePlainDouglasPeucker(benchmark::State& state)
+{
+    const auto zigzag = peelingZigzag(static_cast<std::size_t>(state.range(0)));
+    const auto runs = kld2kml::planeRuns(zigzag);
+    std::size_t kept = 0;
+    for (auto _ : state) kept = plainDouglasPeucker(runs.front().plane, 1).size();
+    state.counters["kept"] = static_cast<double>(kept);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(WorstCasePlainDouglasPeucker)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 // A track's length, as GeoJSON's properties and the track facts give it.
 void TrackMetres(benchmark::State& state)

@@ -1,11 +1,14 @@
 #include "track/simplification.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 #include "track/geodesic.h"
@@ -17,26 +20,53 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 // How far from its first point a plane run reaches.
 constexpr double kPlaneReach = 250'000;
 
+// The sine and cosine of a small angle, within kSmallAngle radians, by
+// their series to the term that leaves less than 10^-17.
+constexpr double kSmallAngle = 0.05;
+std::pair<double, double> smallSinCos(double d)
+{
+    const double d2 = d * d;
+    return {d * (1 - d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20) * (1 - d2 * (1.0 / 42)))),
+            1 - d2 * 0.5 * (1 - d2 * (1.0 / 12) * (1 - d2 * (1.0 / 30) * (1 - d2 * (1.0 / 56))))};
+}
+
 // The plane touching the ellipsoid at one point: a point is taken to the
-// earth-centred frame and its east and north parts on the plane kept.
+// earth-centred frame and its east and north parts on the plane kept. Near
+// the origin, the sines of a point's latitude and longitude difference come
+// from the origin's by the angle-sum formulas and the small angles' series,
+// and the prime vertical's radius from the origin's by its series: a few
+// multiplications, where the functions themselves would cost several times more.
 class TangentPlane {
 public:
     explicit TangentPlane(PointTable::Point origin)
-        : longitude_(origin.longitude * kRadiansPerDegree), sinLatitude_(std::sin(origin.latitude * kRadiansPerDegree)),
-          cosLatitude_(std::cos(origin.latitude * kRadiansPerDegree))
+        : latitude_(origin.latitude * kRadiansPerDegree), longitude_(origin.longitude * kRadiansPerDegree),
+          sinLatitude_(std::sin(latitude_)), cosLatitude_(std::cos(latitude_)),
+          originRadius_(primeVertical(sinLatitude_)), originScale_(1 / (1 - e2 * sinLatitude_ * sinLatitude_))
     {
         // The origin's own north part, taken off every point's.
-        northOffset_ = 0;
-        northOffset_ = rawNorth(sinLatitude_, cosLatitude_, 1);
+        northOffset_ = rawNorth(originRadius_, sinLatitude_, cosLatitude_, 1);
     }
 
     PlanePoint place(PointTable::Point point) const
     {
         const double latitude = point.latitude * kRadiansPerDegree;
         const double difference = point.longitude * kRadiansPerDegree - longitude_;
-        const double sinLatitude = std::sin(latitude), cosLatitude = std::cos(latitude);
-        const double n = primeVertical(sinLatitude);
-        return {n * cosLatitude * std::sin(difference), rawNorth(sinLatitude, cosLatitude, std::cos(difference))};
+        const double dLatitude = latitude - latitude_;
+        double sinLatitude, cosLatitude, sinDifference, cosDifference, n;
+        if (std::fabs(dLatitude) <= kSmallAngle && std::fabs(difference) <= kSmallAngle) {
+            const auto [sinD, cosD] = smallSinCos(dLatitude);
+            sinLatitude = sinLatitude_ * cosD + cosLatitude_ * sinD;
+            cosLatitude = cosLatitude_ * cosD - sinLatitude_ * sinD;
+            std::tie(sinDifference, cosDifference) = smallSinCos(difference);
+            // To 10^-11 within the reach of the small angles.
+            const double u = e2 * (sinLatitude * sinLatitude - sinLatitude_ * sinLatitude_) * originScale_;
+            n = originRadius_ * (1 + u * (0.5 + u * (3.0 / 8 + u * (5.0 / 16))));
+        } else {
+            sinLatitude = std::sin(latitude), cosLatitude = std::cos(latitude);
+            sinDifference = std::sin(difference), cosDifference = std::cos(difference);
+            n = primeVertical(sinLatitude);
+        }
+        return {n * cosLatitude * sinDifference, rawNorth(n, sinLatitude, cosLatitude, cosDifference) - northOffset_};
     }
 
 private:
@@ -45,16 +75,19 @@ private:
     {
         return wgs84::kEquatorialRadius / std::sqrt(1 - e2 * sinLatitude * sinLatitude);
     }
-    double rawNorth(double sinLatitude, double cosLatitude, double cosDifference) const
+    // The north part of a point before the origin's is taken off, `n` the prime vertical's radius there.
+    double rawNorth(double n, double sinLatitude, double cosLatitude, double cosDifference) const
     {
-        const double n = primeVertical(sinLatitude);
-        return n * ((1 - e2) * sinLatitude * cosLatitude_ - cosLatitude * cosDifference * sinLatitude_) - northOffset_;
+        return n * ((1 - e2) * sinLatitude * cosLatitude_ - cosLatitude * cosDifference * sinLatitude_);
     }
 
+    double latitude_;
     double longitude_;
     double sinLatitude_;
     double cosLatitude_;
-    double northOffset_;
+    double originRadius_;  // the prime vertical's radius at the origin
+    double originScale_;   // 1 / (1 - e² sin² of the origin's latitude)
+    double northOffset_ = 0;
 };
 
 double dot(PlanePoint p, double a, double b)
@@ -214,56 +247,91 @@ private:
     std::vector<std::uint32_t> sorted_;
 };
 
-// A stretch whose points between its ends are this few is measured point by point.
+// A stretch with this few points between its ends is measured point by point.
 constexpr std::size_t kFewPoints = 2 * HullTree::kBlock;
 
-// How far the points between a stretch's ends lie from the segment between
-// them, and the point to divide the stretch at. With few points, the farthest
-// distance itself; with more, the distance from the segment's line of the
-// farthest point on either side of it, found on the hulls, made up with how
-// far any point lies past either end along the line: never less than the
-// farthest distance, and equal to it when no point lies past an end.
+// The squared distance of a point from a segment, its direction and squared
+// length taken once for all the points measured against it.
+struct Segment {
+    PlanePoint from, to;
+    double dx, dy, squared;
+    Segment(PlanePoint a, PlanePoint b) : from(a), to(b), dx(b.x - a.x), dy(b.y - a.y), squared(dx * dx + dy * dy) {}
+    // The squared distance times the squared length (or the squared
+    // distance itself for a segment of no length): it orders the points as
+    // their distances do, without a division for each.
+    double scaledDistance(PlanePoint p) const
+    {
+        const double px = p.x - from.x, py = p.y - from.y;
+        const double along = px * dx + py * dy;
+        if (squared == 0) return px * px + py * py;
+        if (along <= 0) return (px * px + py * py) * squared;
+        if (along >= squared) {
+            const double qx = p.x - to.x, qy = p.y - to.y;
+            return (qx * qx + qy * qy) * squared;
+        }
+        const double across = px * dy - py * dx;
+        return across * across;
+    }
+    double metresOf(double scaled) const { return std::sqrt(squared == 0 ? scaled : scaled / squared); }
+};
+
+// The farthest point between a stretch's ends from the segment between
+// them, and its distance.
 struct Division {
     double metres;
     std::size_t at;
 };
-Division divisionOf(const HullTree& hulls, std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi)
+
+Division farthestByScan(std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi)
+{
+    const Segment segment(plane[lo], plane[hi]);
+    double farthest = -1;
+    std::size_t at = lo + 1;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+        const double scaled = segment.scaledDistance(plane[i]);
+        if (scaled > farthest) farthest = scaled, at = i;
+    }
+    return {segment.metresOf(farthest), at};
+}
+
+// The same found on the hulls: the farthest point on either side of the
+// segment's line, when no point lies past either end of it along the line
+// (its distance from the line is then its distance from the segment); else
+// by measuring every point.
+Division farthestOnHulls(const HullTree& hulls, std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi)
 {
     const PlanePoint from = plane[lo], to = plane[hi];
-    if (hi - lo - 1 <= kFewPoints) {
-        Division division{-1, lo + 1};
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const double metres = segmentDistance(plane[i], from, to);
-            if (metres > division.metres) division = {metres, i};
-        }
-        return division;
-    }
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double length = std::hypot(dx, dy);
-    // Along the line and across it; a stretch that ends where it began is measured from that point.
-    const double ux = length > 0 ? dx / length : 1, uy = length > 0 ? dy / length : 0;
+    if (!(length > 0)) return farthestByScan(plane, lo, hi);
+    const double ux = dx / length, uy = dy / length;
+    const auto [ahead, aheadAt] = hulls.greatest(lo + 1, hi - 1, ux, uy);
+    const auto [behind, behindAt] = hulls.greatest(lo + 1, hi - 1, -ux, -uy);
+    if (ahead > dot(to, ux, uy) || behind > -dot(from, ux, uy)) return farthestByScan(plane, lo, hi);
     const double nx = -uy, ny = ux;
     const auto [left, leftAt] = hulls.greatest(lo + 1, hi - 1, nx, ny);
     const auto [right, rightAt] = hulls.greatest(lo + 1, hi - 1, -nx, -ny);
-    const auto [ahead, aheadAt] = hulls.greatest(lo + 1, hi - 1, ux, uy);
-    const auto [behind, behindAt] = hulls.greatest(lo + 1, hi - 1, -ux, -uy);
     const double leftOff = left - dot(from, nx, ny), rightOff = right + dot(from, nx, ny);
-    const double across = std::max(leftOff, rightOff);
-    const double pastEnd = ahead - dot(from, ux, uy) - length, beforeStart = behind + dot(from, ux, uy);
-    const double past = std::max({0.0, pastEnd, beforeStart});
-    const std::size_t acrossAt = leftOff >= rightOff ? leftAt : rightAt;
-    const std::size_t pastAt = pastEnd >= beforeStart ? aheadAt : behindAt;
-    return {std::hypot(across, past), across >= past ? acrossAt : pastAt};
+    // Its distance as the scan measures it, so that a stretch measures the same whichever way its point is found.
+    const std::size_t at = leftOff >= rightOff ? leftAt : rightAt;
+    const Segment segment(from, to);
+    return {segment.metresOf(segment.scaledDistance(plane[at])), at};
 }
 
-// Divides each stretch of a plane run whose points lie farther than `floor`
-// from its segment at the point found, and calls kept(index, metres) for
-// each such point, with the least of the distances of the stretches it lies
-// in down to its own: the tolerance below which it is kept.
-void divide(std::span<const PlanePoint> plane, double floor, const std::function<void(std::size_t, double)>& kept)
+// Divides each stretch of a plane run whose farthest point lies farther
+// than `floor` from its segment at that point, and calls kept(index,
+// metres) for each such point, with the least of the distances of the
+// stretches it lies in down to its own: the tolerance below which it is
+// kept. The farthest points are found by measuring every point while that
+// has cost no more than a few times n log n; past it, on a tree of convex
+// hulls built then, in time O(log² n) a stretch, so that the whole stays
+// near n log n however the divisions fall.
+template <class Kept>
+void divide(std::span<const PlanePoint> plane, double floor, Kept&& kept)
 {
     if (plane.size() < 3) return;
-    const HullTree hulls(plane);
+    std::size_t budget = 4 * plane.size() * static_cast<std::size_t>(std::bit_width(plane.size()));
+    std::optional<HullTree> hulls;
     struct Stretch {
         std::size_t lo, hi;
         double within;
@@ -272,8 +340,16 @@ void divide(std::span<const PlanePoint> plane, double floor, const std::function
     while (!stretches.empty()) {
         const Stretch stretch = stretches.back();
         stretches.pop_back();
-        if (stretch.hi - stretch.lo < 2) continue;
-        const Division division = divisionOf(hulls, plane, stretch.lo, stretch.hi);
+        const std::size_t inside = stretch.hi - stretch.lo - 1;
+        if (inside == 0) continue;
+        Division division{};
+        if (inside <= kFewPoints || inside <= budget) {
+            budget -= std::min(budget, inside);
+            division = farthestByScan(plane, stretch.lo, stretch.hi);
+        } else {
+            if (!hulls) hulls.emplace(plane);
+            division = farthestOnHulls(*hulls, plane, stretch.lo, stretch.hi);
+        }
         if (!(division.metres > floor)) continue;
         const double within = std::min(stretch.within, division.metres);
         kept(division.at, within);
@@ -300,10 +376,11 @@ std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points)
     while (first < points.size()) {
         const TangentPlane plane(points[first]);
         PlaneRun run{first, {}};
+        run.plane.reserve(points.size() - first);
         std::size_t i = first;
         for (; i < points.size(); ++i) {
             const PlanePoint placed = plane.place(points[i]);
-            if (i > first + 1 && std::hypot(placed.x, placed.y) > kPlaneReach) break;
+            if (i > first + 1 && placed.x * placed.x + placed.y * placed.y > kPlaneReach * kPlaneReach) break;
             run.plane.push_back(placed);
         }
         runs.push_back(std::move(run));

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "track/geodesic.h"
+#include "track/near_sines.h"
 
 namespace kld2kml {
 namespace {
@@ -114,35 +115,6 @@ double farMetres(const Segment& segment, PointTable::Point from, PointTable::Poi
     return karney();
 }
 
-// The sine and cosine of the middle latitudes along a track. They move
-// slowly, so they are taken once and carried to a latitude nearby by the
-// angle-sum formulas, with the series of the small angle's sine and cosine
-// to the term that leaves less than 10^-16 within 2^-6 radians (about a
-// degree); farther off they are taken afresh.
-class MiddleLatitudes {
-public:
-    // The sine and cosine of `latitude`.
-    std::pair<double, double> at(double latitude)
-    {
-        const double d = latitude - base_;
-        if (!(std::fabs(d) <= kReach)) {
-            base_ = latitude;
-            sinBase_ = std::sin(latitude);
-            cosBase_ = std::cos(latitude);
-            return {sinBase_, cosBase_};
-        }
-        const double d2 = d * d;
-        const double sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
-        const double cosD = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
-        return {sinBase_ * cosD + cosBase_ * sinD, cosBase_ * cosD - sinBase_ * sinD};
-    }
-
-private:
-    static constexpr double kReach = 1.0 / 64;
-    double base_ = std::numeric_limits<double>::quiet_NaN();
-    double sinBase_ = 0, cosBase_ = 1;
-};
-
 }  // namespace
 
 std::optional<BoundingBox> boundingBox(std::span<const PointTable::Point> points)
@@ -174,7 +146,7 @@ double geodesicMetres(PointTable::Point from, PointTable::Point to)
 
 double trackMetres(std::span<const PointTable::Point> points)
 {
-    MiddleLatitudes middles;
+    NearSines middles;  // the sines of the middle latitudes
     double metres = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
         const Segment segment = segmentOf(points[i - 1], points[i]);
