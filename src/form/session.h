@@ -75,6 +75,8 @@ public:
 
     // The caption of the window's message boxes.
     const std::string& title() const { return title_; }
+    // The language of the window's own texts, for those a front end shows itself (a menu's frame).
+    UiLanguage language() const { return language_; }
 
 private:
     // A file dialog as the window keeps it: its filter and the last chosen

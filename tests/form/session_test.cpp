@@ -350,6 +350,7 @@ TEST_P(OwnTexts, TheSaveDialogsTypesAndTheQuestionAreInTheLanguageGiven)
     language = GetParam();
     const bool chinese = language == UiLanguage::chinese;
     create();
+    EXPECT_EQ(session->language(), language);
     oneTrack("one.cld");
     test::writeFile(file("day.kml"), "old");
     window.save.answers = {file("day")};
