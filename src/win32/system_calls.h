@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 calls that show the window's dialogs, message boxes and beep, as a seam.
+// The Win32 calls that show the window's dialogs, message boxes and beep and tell the user's language, as a seam.
 
 #include <windows.h>
 #include <commdlg.h>
@@ -21,6 +21,8 @@ public:
     virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
     // MessageBeep.
     virtual void messageBeep(UINT type) = 0;
+    // GetUserDefaultUILanguage: the language the user's Windows speaks.
+    virtual LANGID userUiLanguage() = 0;
 };
 
 // The calls themselves.
@@ -34,4 +36,5 @@ public:
         return MessageBoxW(owner, text, caption, type);
     }
     void messageBeep(UINT type) override { MessageBeep(type); }
+    LANGID userUiLanguage() override { return GetUserDefaultUILanguage(); }
 };
