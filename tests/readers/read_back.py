@@ -141,6 +141,10 @@ GEOJSON_SCHEMA = {
                  'properties': {'type': {'const': 'LineString'},
                                 'coordinates': {'type': 'array', 'minItems': 2, 'items': POSITION}}},
                 {'type': 'object', 'required': ['type', 'coordinates'],
+                 'properties': {'type': {'const': 'MultiLineString'},
+                                'coordinates': {'type': 'array', 'minItems': 2, 'items': {
+                                    'type': 'array', 'minItems': 2, 'items': POSITION}}}},
+                {'type': 'object', 'required': ['type', 'coordinates'],
                  'properties': {'type': {'const': 'Point'}, 'coordinates': POSITION}}]}}}}}}
 
 
@@ -345,6 +349,60 @@ class ReadBack(unittest.TestCase):
             self.assertGreater(metres, 19_900_000, what)
             self.assertLessEqual(abs(feature['properties']['length_m'] - metres), 1e-4 * metres, f'GeoJSON, {what}')
             self.assertLessEqual(abs(told[feature['properties']['track']] - metres), 1e-4 * metres, f'--info, {what}')
+
+    def test_simplified_and_split_tracks_read_by_two_readers_each(self):
+        # Two winding stretches 5 km apart, then a lone point 5 km on.
+        stretch = [(116.3 + 0.0001 * i, 39.9 + 0.0003 * math.sin(i / 7)) for i in range(300)]
+        points = stretch + [(lon + 0.06, lat) for lon, lat in stretch] + [(116.42, 39.95)]
+        path = self.folder / 'gaps.cld'
+        path.write_bytes(track_file([points]))
+        plain, cleaned = self.folder / 'gaps-plain', self.folder / 'gaps-clean'
+        run('-q', '-f', 'gpx', '-o', plain, path)
+        run('-q', '-f', 'gpx,geojson', '--split-gap', '1000', '--simplify', '3', '-o', cleaned, path)
+        [segment] = gpxpy.parse((plain / 'gaps-1.gpx').read_text(encoding='utf-8')).tracks[0].segments
+        converted = [(f32(p.longitude), f32(p.latitude)) for p in segment.points]
+        parts = [converted[:300], converted[300:600], converted[600:]]
+
+        def check(read, what):
+            self.assertEqual(len(read), 3, what)
+            for got, part in zip(read, parts):
+                got = [(f32(lon), f32(lat)) for lon, lat in got]
+                # A lone point is a GeoJSON line of that position twice.
+                if len(part) == 1 and len(got) == 2 and got[0] == got[1]:
+                    got = got[:1]
+                self.assertEqual((got[0], got[-1]), (part[0], part[-1]), what)
+                indices = [part.index(point) for point in got]
+                self.assertEqual(indices, sorted(indices), what)
+                if len(part) > 2:
+                    self.assertLess(len(got), len(part) / 3, what)
+                # Every point left out within the tolerance (and a little: metres on a plane here) of the kept line.
+                geod = pyproj.Geod(ellps='WGS84')
+                for (a, b) in zip(indices, indices[1:]):
+                    for point in part[a + 1:b]:
+                        _, _, along = geod.inv(part[a][0], part[a][1], point[0], point[1])
+                        _, _, chord = geod.inv(part[a][0], part[a][1], part[b][0], part[b][1])
+                        azimuth_chord = geod.inv(part[a][0], part[a][1], part[b][0], part[b][1])[0]
+                        azimuth_point = geod.inv(part[a][0], part[a][1], point[0], point[1])[0]
+                        across = abs(along * math.sin(math.radians(azimuth_point - azimuth_chord)))
+                        self.assertLess(across, 3.01, what)
+
+        gpx_file = cleaned / 'gaps-1.gpx'
+        [track] = gpxpy.parse(gpx_file.read_text(encoding='utf-8')).tracks
+        check([[(p.longitude, p.latitude) for p in seg.points] for seg in track.segments], f'gpxpy {gpx_file}')
+        by_segment = {}
+        for feature in ogr(gpx_file, 'track_points')['features']:
+            by_segment.setdefault(feature['properties']['track_seg_id'], []).append(feature['geometry']['coordinates'])
+        check([by_segment[k] for k in sorted(by_segment)], f'GDAL {gpx_file}')
+
+        geojson_file = cleaned / 'gaps-1.geojson'
+        document = json.loads(geojson_file.read_bytes())
+        jsonschema.validate(document, GEOJSON_SCHEMA, cls=jsonschema.Draft202012Validator)
+        [feature] = document['features']
+        self.assertEqual(feature['geometry']['type'], 'MultiLineString')
+        check(feature['geometry']['coordinates'], f'json {geojson_file}')
+        [read] = ogr(geojson_file)['features']
+        self.assertEqual(read['geometry']['type'], 'MultiLineString')
+        check(read['geometry']['coordinates'], f'GDAL {geojson_file}')
 
 
 def glob_escape(text):
