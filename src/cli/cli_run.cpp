@@ -58,7 +58,12 @@ public:
         notes_.pointsPastEndLeftOut = cleaning.dropMissing;
     }
     TrackCleaning cleaning() override { return cleaning_; }
-    void trackLeftEmpty(std::size_t track) override { notes_.tracksLeftEmpty.push_back(track); }
+    // A track left with no point is a track found all the same, whether or not its name was asked.
+    void trackLeftEmpty(std::size_t track) override
+    {
+        notes_.tracksLeftEmpty.push_back(track);
+        ++documents_;
+    }
 
     std::optional<fs::path> chooseTrackFile() override { return textPath(input_); }
     std::optional<DocumentChoice> chooseDocumentName(std::size_t track) override

@@ -5,7 +5,7 @@
 // Checks: the first log line is the track count; every further line is a
 // point count of a track in slot order; the table holds exactly the last
 // track's points; each accepted track's document holds exactly its points
-// and is complete; a failure is one of the conversion's own.
+// (with cleaning, some of them and within the point limit) and is complete; a failure is one of the conversion's own.
 
 #include <cstring>
 #include <optional>
@@ -83,7 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         unsigned points = 0;
         for (const auto& [number, n] : tracks)
             if (number == track) points = n;
-        if (!document.ends_with("</Document></kml>\r\n") || test::occurrences(document, ",0 \r\n") != points)
+        const std::size_t lines = test::occurrences(document, ",0 \r\n");
+        // Cleaning leaves some of them, at least one, and no more than the limit a part.
+        const std::size_t parts = test::occurrences(document, "<LineString>");
+        const bool held = host.clean.any() ? lines >= 1 && lines <= points &&
+                                                 (!host.clean.maxPoints || lines <= *host.clean.maxPoints * parts)
+                                           : lines == points;
+        if (!document.ends_with("</Document></kml>\r\n") || !held)
             fuzz::fail("document of track " + std::to_string(track));
     }
 

@@ -306,6 +306,15 @@ StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, Docu
     return stageTrack(order, table, documents);
 }
 
+// Whether cleaning leaves a track with no point.
+bool leftEmpty(const TrackOrder& order, const FileImage& image)
+{
+    if (!order.cleaning->any()) return false;
+    PointTable table;
+    convertTrack(image, *order.track, table, order.corrections, order.separator);
+    return cleanedTrack(table, *order.track, *order.cleaning).points.empty();
+}
+
 // Makes a batch's documents on a worker, up to the first track that fails.
 Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
                const std::vector<TrackOrder>& orders)
@@ -315,9 +324,12 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
         for (const auto& order : orders) {
             if (!order.choice) {
                 // A declined track is still converted, and corrections that
-                // fail, fail there; only its document is not made.
+                // fail, fail there; only its document is not made. With
+                // cleaning, whether it is left with no point is told as the
+                // plain run tells it, which asks no name for such a track.
                 trackCorrections(order.corrections, order.separator);
                 made.documents.emplace_back();
+                made.documents.back().leftEmpty = leftEmpty(order, image);
             } else if (plainKml(*order.choice) && !order.cleaning->any()) {
                 StagedDocuments staged;
                 staged.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
@@ -430,7 +442,11 @@ private:
         const TrackSlot& track = tracks_[current];
         PointTable table;
         convertTrack(image_, track, table, order.corrections, order.separator);
-        if (!order.choice) return;
+        if (!order.choice) {
+            if (order.cleaning->any() && cleanedTrack(table, track, *order.cleaning).points.empty())
+                host_.trackLeftEmpty(track.number);
+            return;
+        }
         auto staged = stageTrack(order, table, documents_);
         if (told) staged.unformed.clear();
         commitChosenDocuments(staged, &host_);

@@ -297,7 +297,6 @@ public:
     char decimalSeparator() override { return '.'; }
     TrackCleaning clean;
     TrackCleaning cleaning() override { return clean; }
-    void trackLeftEmpty(std::size_t track) override { notices.push_back("empty: " + std::to_string(track)); }
 };
 
 NamingHost namingHost(const std::filesystem::path& file, const Corrections& texts, std::size_t declined = 2,

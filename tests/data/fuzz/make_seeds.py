@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets (scripts/fuzz), one folder each.
 
-run/: a flags byte (bit 0: "," as the separator), an answers byte (bit k % 8
+run/: a flags byte (bit 0: "," as the separator; see tests/fuzz/run_input.h), an answers byte (bit k % 8
 accepts the save dialog of track k), the N,S and W,E texts (a length byte and
 the text each), then a track file.
 profile_file/: settings files as people and editors leave them.
@@ -27,7 +27,7 @@ def track_file(count, slots, size=None):
 
 
 def run_seed(track, ns=b'-0.01', we=b'-0.01', comma=False, answers=0xFF, formats=0):
-    """formats: the flags' bits 1-5 (GPX, GeoJSON, CSV, without KML, a line colour)."""
+    """formats: the flags' bits 1-7 (GPX, GeoJSON, CSV, without KML, a line colour, cleaning, a point limit)."""
     return bytes([(1 if comma else 0) | formats, answers, len(ns)]) + ns + bytes([len(we)]) + we + track
 
 
@@ -57,6 +57,12 @@ write('run', 'formats-with-colour', run_seed(track_file(3, [(2, example), (0, []
                                                      formats=0x2E))
 write('run', 'latitude-off-the-map',
       run_seed(track_file(2, [(2, example), (1, [(0, 100 * 3_600_000)])]), formats=0x12))
+
+# Every cleaning rule and a point limit, on a track cut short, a track read
+# on past its slot, a repeat and a gap.
+write('run', 'cleaning', run_seed(track_file(3, [(4, example + [(419000000, 143600000), (419360000, 143600000)]),
+                                              (1200, example), (2, example)], size=HEADER + 2 * SLOT + 50),
+                                  answers=0x35, formats=0xC2))
 
 write('profile_file', 'plain', b'[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n')
 write('profile_file', 'others-kept', b'; mine\n[other]\nkey=1\n\n[config]\n  n,s = " 0.5 "\n# note\n[more]\nx=y')
