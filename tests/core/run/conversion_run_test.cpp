@@ -18,6 +18,7 @@
 #include "text/path_text.h"
 #include "track/track_file.h"
 #include "run/track_workers.h"
+#include "zip_entry.h"
 
 namespace kld2kml {
 namespace {
@@ -585,6 +586,8 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
                                                               LineStyle{std::string("ff0000ff"), std::string("3")},
                                                               true)},
         {"gpx and geojson", DocumentChoice("/out/all", {DocumentFormat::gpx, DocumentFormat::geojson})},
+        {"kmz, each track its colour", DocumentChoice("/out/all", {DocumentFormat::kmz}, LineStyle{}, true)},
+        {"every format", DocumentChoice("/out/all", {kDocumentFormats.begin(), kDocumentFormats.end()})},
     };
     for (const char* file : {"long.cld", "one.cld"}) {
         for (const auto& [what, choice] : cases) {
@@ -593,11 +596,16 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
             host.choice = choice;
             test::MemoryDocuments documents;
             runConversionToOneDocument(host, documents);
-            const auto whole = wholeDocuments(folder / file, choice, host.texts);
+            auto whole = wholeDocuments(folder / file, choice, host.texts);
             ASSERT_EQ(documents.written.size(), whole.size()) << file << ", " << what;
             for (std::size_t i = 0; i < whole.size(); ++i) {
-                const auto& [name, text] = documents.written[i];
+                auto [name, text] = documents.written[i];
                 EXPECT_EQ(name, whole[i].first) << file << ", " << what;
+                if (name.extension() == ".kmz") {
+                    // The archive streamed is another archive of the same document.
+                    text = test::onlyEntry(text).bytes;
+                    whole[i].second = test::onlyEntry(whole[i].second).bytes;
+                }
                 // Where they part, rather than the texts of megabytes.
                 const auto parted = std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
                 EXPECT_TRUE(text == whole[i].second)
@@ -607,6 +615,29 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
             const auto image = FileImage::load(folder / file);
             EXPECT_EQ(host.log.size(), 1 + nonEmptyTracks(image, trackCountOf(image)).size()) << file << ", " << what;
         }
+    }
+}
+
+TEST(OneDocumentRun, HandsEachDocumentToTheWriterAFewMiBAtATime)
+{
+    // Six tracks of 65,535 points each, read on past the end of the file:
+    // documents of more than 10 MB in every format (KMZ's entry).
+    TemporaryFolder folder;
+    TrackFileBuilder file(6);
+    for (int track = 0; track < 6; ++track) file.slotCounting(65535);
+    file.writeTo(folder / "long.cld");
+    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
+    for (const auto format : kDocumentFormats) {
+        OneDocumentHost host;
+        host.trackFile = folder / "long.cld";
+        host.choice = DocumentChoice("/out/all", {format});
+        test::MemoryDocuments documents;
+        runConversionToOneDocument(host, documents);
+        ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
+        const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
+                                                              : documents.written[0].second;
+        EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
+        EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
     }
 }
 
