@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "run/byte_budget.h"
 #include "run/run_steps.h"
 #include "run/track_workers.h"
 
@@ -245,7 +246,8 @@ struct Made {
 // Tracks handed to the workers as one job: short tracks go several to a job,
 // so that handing them over costs little beside making them.
 struct Batch {
-    std::size_t first = 0;  // the index of its first track in the run
+    std::uint64_t ticket = 0;  // its holding of the run's budget, in the order batches are committed
+    std::size_t first = 0;     // the index of its first track in the run
     std::vector<TrackOrder> orders;
     std::size_t points = 0;
     std::future<Made> future;
@@ -288,11 +290,33 @@ StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, Docu
     return stageChosenDocuments(*order.choice, {&only, 1}, documents);
 }
 
-// Makes a batch's documents on a worker, up to the first track that fails.
+// The most bytes a batch's documents can hold before they are committed: a
+// plain KML document its point lines' room, any other choice its table and a
+// line of each format for each point (no format's line is longer), and each
+// document its head and tail.
+std::size_t bytesOf(const std::vector<TrackOrder>& orders)
+{
+    constexpr std::size_t kDocumentRoom = 1024, kLineRoom = 64;
+    std::size_t bytes = 0;
+    for (const auto& order : orders) {
+        if (!order.choice) continue;
+        const std::size_t points = order.track->points;
+        if (plainKml(*order.choice))
+            bytes += kDocumentRoom + pointLinesRoom(points);
+        else
+            bytes += order.choice->formats.size() * (kDocumentRoom + points * kLineRoom) +
+                     points * sizeof(PointTable::Point);
+    }
+    return bytes;
+}
+
+// Makes a batch's documents on a worker, up to the first track that fails,
+// once the run's budget holds their bytes; nothing when the batch is let go first.
 Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
-               const std::vector<TrackOrder>& orders)
+               ByteBudget& budget, std::uint64_t ticket, const std::vector<TrackOrder>& orders)
 {
     Made made;
+    if (!budget.take(ticket, bytesOf(orders))) return made;
     try {
         for (const auto& order : orders) {
             if (!order.choice) {
@@ -327,9 +351,10 @@ public:
     ParallelRun(const ParallelRun&) = delete;
     ParallelRun& operator=(const ParallelRun&) = delete;
     // The workers read the image and the scratches: whatever ends this run
-    // waits for them first.
+    // waits for them first, the batches that wait for the budget let go.
     ~ParallelRun()
     {
+        budget_.dropBelow(tickets_);
         for (auto& batch : handed_)
             if (batch.future.valid()) batch.future.wait();
     }
@@ -354,6 +379,7 @@ private:
     void handOver()
     {
         Batch batch;
+        batch.ticket = tickets_++;
         batch.first = next_;
         while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
                (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
@@ -366,9 +392,11 @@ private:
             batch.orders.push_back(std::move(order));
         }
         pointsInFlight_ += batch.points;
-        batch.future = workers_.submit(
-            [&image = image_, &scratches = scratches_, &documents = documents_, &workers = workers_,
-             orders = batch.orders] { return makeBatch(image, scratches, documents, workers, orders); });
+        batch.future = workers_.submit([&image = image_, &scratches = scratches_, &documents = documents_,
+                                        &workers = workers_, &budget = budget_, ticket = batch.ticket,
+                                        orders = batch.orders] {
+            return makeBatch(image, scratches, documents, workers, budget, ticket, orders);
+        });
         handed_.push_back(std::move(batch));
     }
 
@@ -395,6 +423,7 @@ private:
         }
         if (at + 1 == batch.orders.size()) {
             pointsInFlight_ -= batch.points;
+            budget_.giveBack(batch.ticket);
             handed_.pop_front();
         }
     }
@@ -404,6 +433,7 @@ private:
     // The order is a copy: letting the batches go drops the one it came from.
     void makeAgainAlone(std::size_t current, const TrackOrder order, bool told)
     {
+        budget_.dropBelow(tickets_);
         letGo(handed_);
         pointsInFlight_ = 0;
         next_ = current + 1;
@@ -425,6 +455,8 @@ private:
     const std::size_t fewest_;
     const std::size_t most_;
     ScratchPool scratches_;
+    ByteBudget budget_{kDocumentBytesInFlight};
+    std::uint64_t tickets_ = 0;  // the next batch's ticket
     std::deque<Batch> handed_;
     std::size_t next_ = 0;  // the first track not yet handed over
     std::size_t pointsInFlight_ = 0;

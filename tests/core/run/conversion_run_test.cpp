@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <fstream>
 
@@ -434,6 +435,65 @@ TEST(ParallelRun, AFileWithoutRoomBesideTheWorkersIsLoadedWithoutThem)
     EXPECT_EQ(crowded, plain);
     EXPECT_EQ(crowded.failure, "");
     EXPECT_EQ(workers.size(), 2u);
+}
+
+// Documents kept in memory until committed, as a writer without unnamed
+// files keeps them, counting the bytes of those staged and not yet committed.
+class CountingDocuments final : public DocumentWriter {
+public:
+    std::atomic<std::size_t> inFlight{0}, mostInFlight{0}, committed{0};
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path&) override
+    {
+        return std::make_unique<Staged>(*this);
+    }
+
+private:
+    class Staged final : public StagedDocument {
+    public:
+        explicit Staged(CountingDocuments& documents) : documents_(documents) {}
+        ~Staged() override { documents_.inFlight -= bytes_; }
+        void append(std::string_view bytes) override
+        {
+            bytes_ += bytes.size();
+            const std::size_t now = documents_.inFlight += bytes.size();
+            std::size_t most = documents_.mostInFlight;
+            while (now > most && !documents_.mostInFlight.compare_exchange_weak(most, now)) {}
+        }
+        void commit() override
+        {
+            documents_.inFlight -= bytes_;
+            bytes_ = 0;
+            ++documents_.committed;
+        }
+
+    private:
+        CountingDocuments& documents_;
+        std::size_t bytes_ = 0;
+    };
+};
+
+TEST(ParallelRun, TheDocumentsInFlightStayWithinTheBudgetWhateverTheWorkers)
+{
+    // 48 tracks of 65,535 points, 2.5 MB of KML each, read on past the end
+    // of the file; and as GPX and CSV, each track whole on its worker.
+    TemporaryFolder folder;
+    TrackFileBuilder file(48);
+    for (int track = 0; track < 48; ++track) file.slotCounting(65535);
+    file.writeTo(folder / "long.cld");
+    const std::vector<std::vector<DocumentFormat>> choices{{DocumentFormat::kml},
+                                                           {DocumentFormat::gpx, DocumentFormat::csv}};
+    for (const unsigned count : {2u, 8u}) {
+        TrackWorkers workers(count);
+        for (const auto& formats : choices) {
+            auto host = namingHost(folder / "long.cld", {"0", "0"}, 0);
+            host.formats = formats;
+            CountingDocuments documents;
+            runConversion(host, documents, workers);
+            EXPECT_EQ(documents.committed, 48 * formats.size());
+            EXPECT_LE(documents.mostInFlight, kDocumentBytesInFlight) << count << " workers, " << formats.size();
+            EXPECT_GT(documents.mostInFlight, std::size_t{2} << 20) << "at least a document at a time";
+        }
+    }
 }
 
 // A latitude off the map refuses the map formats' document of its track
