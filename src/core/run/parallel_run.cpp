@@ -409,16 +409,13 @@ private:
         Made& made = batch.result();
         // The documents that could not be formed are told once, before the
         // others are committed: a track made again alone does not tell them again.
-        bool told = false;
+        const StagedChoice* staged = nullptr;
         try {
             if (at >= made.documents.size()) std::rethrow_exception(made.failure);
-            StagedChoice& staged = made.documents[at];
-            for (const auto& failure : staged.unformed) host_.documentNotFormed(failure);
-            told = true;
-            staged.unformed.clear();
-            commitChosenDocuments(staged, &host_);
+            staged = &made.documents[at];
+            commitChosenDocuments(made.documents[at], &host_);
         } catch (...) {
-            makeAgainAlone(current, batch.orders[at], told);
+            makeAgainAlone(current, batch.orders[at], staged && staged->unformed.empty());
             return;
         }
         if (at + 1 == batch.orders.size()) {
