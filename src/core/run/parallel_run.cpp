@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 
-#include "run/byte_budget.h"
 #include "run/run_steps.h"
 #include "run/track_workers.h"
 
@@ -246,10 +245,10 @@ struct Made {
 // Tracks handed to the workers as one job: short tracks go several to a job,
 // so that handing them over costs little beside making them.
 struct Batch {
-    std::uint64_t ticket = 0;  // its holding of the run's budget, in the order batches are committed
-    std::size_t first = 0;     // the index of its first track in the run
+    std::size_t first = 0;  // the index of its first track in the run
     std::vector<TrackOrder> orders;
     std::size_t points = 0;
+    std::size_t bytes = 0;  // the most its documents hold before they are committed
     std::future<Made> future;
     std::optional<Made> made;
     Made& result()
@@ -310,13 +309,11 @@ std::size_t bytesOf(const std::vector<TrackOrder>& orders)
     return bytes;
 }
 
-// Makes a batch's documents on a worker, up to the first track that fails,
-// once the run's budget holds their bytes; nothing when the batch is let go first.
+// Makes a batch's documents on a worker, up to the first track that fails.
 Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& documents, TrackWorkers& workers,
-               ByteBudget& budget, std::uint64_t ticket, const std::vector<TrackOrder>& orders)
+               const std::vector<TrackOrder>& orders)
 {
     Made made;
-    if (!budget.take(ticket, bytesOf(orders))) return made;
     try {
         for (const auto& order : orders) {
             if (!order.choice) {
@@ -351,10 +348,9 @@ public:
     ParallelRun(const ParallelRun&) = delete;
     ParallelRun& operator=(const ParallelRun&) = delete;
     // The workers read the image and the scratches: whatever ends this run
-    // waits for them first, the batches that wait for the budget let go.
+    // waits for them first.
     ~ParallelRun()
     {
-        budget_.dropBelow(tickets_);
         for (auto& batch : handed_)
             if (batch.future.valid()) batch.future.wait();
     }
@@ -362,41 +358,53 @@ public:
     void run()
     {
         for (std::size_t current = 0; current < tracks_.size(); ++current) {
-            while (next_ < tracks_.size() && roomForMore()) handOver();
+            while (roomForMore()) handOver();
             finishTrack(current);
         }
     }
 
 private:
+    // Whether to hand a batch over now: the one gathered and kept back once
+    // its documents' bytes fit beside those in flight (or none are), else a
+    // new one while the workers have few, or while their points stay few.
     bool roomForMore() const
     {
-        return handed_.size() < fewest_ ||
-               (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight);
+        if (kept_) return handed_.empty() || bytesInFlight_ + kept_->bytes <= kDocumentBytesInFlight;
+        return next_ < tracks_.size() &&
+               (handed_.size() < fewest_ ||
+                (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight));
     }
 
     // Gathers the next tracks into a batch, asking for their names and
-    // corrections, and hands it to the workers.
+    // corrections, and hands it to the workers; one whose documents' bytes
+    // do not fit beside those in flight is kept back until they do, or
+    // until it is the next to be committed, when it goes alone.
     void handOver()
     {
-        Batch batch;
-        batch.ticket = tickets_++;
-        batch.first = next_;
-        while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
-               (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
-            const TrackSlot& track = tracks_[next_++];
-            TrackOrder order{&track, std::nullopt, {}, 0};
-            order.choice = host_.chooseDocumentName(track.number);
-            order.corrections = host_.corrections();
-            order.separator = host_.decimalSeparator();
-            batch.points += track.points;
-            batch.orders.push_back(std::move(order));
+        if (!kept_) {
+            Batch batch;
+            batch.first = next_;
+            while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
+                   (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
+                const TrackSlot& track = tracks_[next_++];
+                TrackOrder order{&track, std::nullopt, {}, 0};
+                order.choice = host_.chooseDocumentName(track.number);
+                order.corrections = host_.corrections();
+                order.separator = host_.decimalSeparator();
+                batch.points += track.points;
+                batch.orders.push_back(std::move(order));
+            }
+            batch.bytes = bytesOf(batch.orders);
+            kept_ = std::move(batch);
+            if (!roomForMore()) return;
         }
+        Batch batch = std::move(*kept_);
+        kept_.reset();
         pointsInFlight_ += batch.points;
-        batch.future = workers_.submit([&image = image_, &scratches = scratches_, &documents = documents_,
-                                        &workers = workers_, &budget = budget_, ticket = batch.ticket,
-                                        orders = batch.orders] {
-            return makeBatch(image, scratches, documents, workers, budget, ticket, orders);
-        });
+        bytesInFlight_ += batch.bytes;
+        batch.future = workers_.submit(
+            [&image = image_, &scratches = scratches_, &documents = documents_, &workers = workers_,
+             orders = batch.orders] { return makeBatch(image, scratches, documents, workers, orders); });
         handed_.push_back(std::move(batch));
     }
 
@@ -420,7 +428,7 @@ private:
         }
         if (at + 1 == batch.orders.size()) {
             pointsInFlight_ -= batch.points;
-            budget_.giveBack(batch.ticket);
+            bytesInFlight_ -= batch.bytes;
             handed_.pop_front();
         }
     }
@@ -430,9 +438,10 @@ private:
     // The order is a copy: letting the batches go drops the one it came from.
     void makeAgainAlone(std::size_t current, const TrackOrder order, bool told)
     {
-        budget_.dropBelow(tickets_);
         letGo(handed_);
+        kept_.reset();
         pointsInFlight_ = 0;
+        bytesInFlight_ = 0;
         next_ = current + 1;
         const TrackSlot& track = tracks_[current];
         PointTable table;
@@ -452,11 +461,11 @@ private:
     const std::size_t fewest_;
     const std::size_t most_;
     ScratchPool scratches_;
-    ByteBudget budget_{kDocumentBytesInFlight};
-    std::uint64_t tickets_ = 0;  // the next batch's ticket
     std::deque<Batch> handed_;
+    std::optional<Batch> kept_;  // gathered, waiting for room
     std::size_t next_ = 0;  // the first track not yet handed over
     std::size_t pointsInFlight_ = 0;
+    std::size_t bytesInFlight_ = 0;  // of the batches handed over and not yet committed
 };
 
 }  // namespace
