@@ -23,16 +23,29 @@ char* putPosition(char* out, PointTable::Point point)
     return put(formatNumber(point.latitude, put(out, ", ")), "]");
 }
 
-// A track of several parts: a line for each, a part of one point a line of that position twice.
-void appendParts(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
+// A feature's opening up to its geometry: its name, number, point count and length.
+void appendFeatureProperties(std::string& text, std::string_view trackName, std::size_t track, std::size_t points,
+                             double metres)
 {
+    ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(trackName)) += ", ";
+    ((text += "\"track\": ") += std::to_string(track)) += ", ";
+    ((text += "\"points\": ") += std::to_string(points)) += ", ";
+    ((text += "\"length_m\": ") += metresText(metres)) += "}, ";
+}
+
+// The feature of a track of several parts: a line for each, a part of one
+// point a line of that position twice; its length the parts'.
+void appendPartsFeature(std::string& text, const DocumentTrack& track, std::span<const PointTable::Point> positions,
+                        bool last)
+{
+    appendFeatureProperties(text, track.name, track.number, track.points.size(),
+                            partsMetres(track.points, track.partStarts));
     text += "\"geometry\": {\"type\": \"MultiLineString\", \"coordinates\": [\r\n";
-    const std::span<const PointTable::Point> all = positions;
     std::size_t begin = 0;
     for (std::size_t part = 0; part <= track.partStarts.size(); ++part) {
-        const bool last = part == track.partStarts.size();
-        const std::size_t end = last ? all.size() : track.partStarts[part];
-        auto points = all.subspan(begin, end - begin);
+        const bool lastPart = part == track.partStarts.size();
+        const std::size_t end = lastPart ? positions.size() : track.partStarts[part];
+        auto points = positions.subspan(begin, end - begin);
         begin = end;
         const PointTable::Point twice[2] = {points.front(), points.front()};
         if (points.size() == 1) points = twice;
@@ -40,33 +53,9 @@ void appendParts(std::string& text, const DocumentTrack& track, const std::vecto
         appendLines(text, points.size(), kPositionLineRoom, [&points](std::size_t i, char* out) {
             return put(putPosition(out, points[i]), i + 1 < points.size() ? ",\r\n" : "\r\n");
         });
-        text += last ? "]\r\n" : "],\r\n";
+        text += lastPart ? "]\r\n" : "],\r\n";
     }
-    text += "]}}";
-}
-
-void appendFeature(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
-{
-    ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(track.name)) += ", ";
-    ((text += "\"track\": ") += std::to_string(track.number)) += ", ";
-    ((text += "\"points\": ") += std::to_string(track.points.size())) += ", ";
-    ((text += "\"length_m\": ") += metresText(partsMetres(track.points, track.partStarts))) += "}, ";
-    if (!track.partStarts.empty()) {
-        appendParts(text, track, positions);
-        return;
-    }
-    if (positions.size() == 1) {
-        text += "\"geometry\": {\"type\": \"Point\", \"coordinates\": ";
-        char position[kPositionLineRoom];
-        text.append(position, putPosition(position, positions.front()));
-        text += "}}";
-        return;
-    }
-    text += "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
-    appendLines(text, positions.size(), kPositionLineRoom, [&positions](std::size_t i, char* out) {
-        return put(putPosition(out, positions[i]), i + 1 < positions.size() ? ",\r\n" : "\r\n");
-    });
-    text += "]}}";
+    text += last ? "]}}\r\n" : "]}},\r\n";
 }
 
 }  // namespace
@@ -84,13 +73,57 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
 
     std::string text;
     text.reserve(room);
-    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", \"features\": [\r\n";
+    appendGeojsonHead(text, name);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
-        appendFeature(text, tracks[t], positions[t]);
-        text += t + 1 < tracks.size() ? ",\r\n" : "\r\n";
+        if (!tracks[t].partStarts.empty()) {
+            appendPartsFeature(text, tracks[t], positions[t], t + 1 == tracks.size());
+            continue;
+        }
+        const auto points = tracks[t].points.size();
+        appendFeatureHead(text, tracks[t].name, tracks[t].number, points, trackMetres(tracks[t].points));
+        appendFeaturePositions(text, positions[t], 0, points);
+        appendFeatureTail(text, points, t + 1 == tracks.size());
     }
-    text += "]}\r\n";
+    appendGeojsonTail(text);
     return text;
+}
+
+void appendGeojsonHead(std::string& text, std::string_view name)
+{
+    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", \"features\": [\r\n";
+}
+
+void appendFeatureHead(std::string& text, std::string_view trackName, std::size_t track, std::size_t points,
+                       double metres)
+{
+    appendFeatureProperties(text, trackName, track, points, metres);
+    // A one-point track is a point; any other a line.
+    text += points == 1 ? "\"geometry\": {\"type\": \"Point\", \"coordinates\": "
+                        : "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
+}
+
+void appendFeaturePositions(std::string& text, std::span<const PointTable::Point> positions, std::size_t first,
+                            std::size_t points)
+{
+    if (points == 1) {
+        char position[kPositionLineRoom];
+        for (const auto& point : positions) text.append(position, putPosition(position, point));
+        return;
+    }
+    appendLines(text, positions.size(), kPositionLineRoom, [positions, first, points](std::size_t i, char* out) {
+        return put(putPosition(out, positions[i]), first + i + 1 < points ? ",\r\n" : "\r\n");
+    });
+}
+
+void appendFeatureTail(std::string& text, std::size_t points, bool last)
+{
+    text += points == 1 ? "}}" : "]}}";
+    text += last ? "\r\n" : ",\r\n";
+}
+
+void appendGeojsonTail(std::string& text)
+{
+    text += "]}\r\n";
 }
 
 }  // namespace kld2kml
