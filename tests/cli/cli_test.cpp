@@ -37,7 +37,7 @@ using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
     "[--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
