@@ -610,7 +610,8 @@ void WindowTest::theContextMenuChoosesTheDatum()
                                      QStringLiteral("[ ] BD-09 (百度)")}));
     menu->actions()[2]->trigger();
     menu->hide();
-    QVERIFY2(contents(window.settings()).find("Datum=bd09\r\n") != std::string::npos, contents(window.settings()).c_str());
+    QVERIFY2(contents(window.settings()).find("Datum=bd09\r\n") != std::string::npos,
+             contents(window.settings()).c_str());
     QVERIFY(openMenu());
     QCOMPARE(checked()[2], QStringLiteral("[x] BD-09 (百度)"));
     QCOMPARE(checked()[0], QStringLiteral("[ ] WGS-84 (GPS, Google Earth)"));
