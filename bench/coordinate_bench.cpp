@@ -144,7 +144,8 @@ std::vector<kld2kml::DatumPosition> positions(std::size_t count)
     kld2kml::CoordinateConverter converter;
     std::vector<kld2kml::DatumPosition> out;
     for (std::size_t i = 0; i < count; ++i)
-        out.push_back({converter.degrees(raws[2 * i], "E", kFields, '.'), converter.degrees(raws[2 * i + 1], "N", kFields, '.')});
+        out.push_back(
+            {converter.degrees(raws[2 * i], "E", kFields, '.'), converter.degrees(raws[2 * i + 1], "N", kFields, '.')});
     return out;
 }
 

@@ -227,7 +227,8 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     request.we = given("--we", values.we);
     if (app.count("--datum")) {
         request.datum = datumNamed(values.datum);
-        if (!request.datum) return usageError(console, "--datum: '" + values.datum + "' is not a datum: " + datumChoices());
+        if (!request.datum)
+            return usageError(console, "--datum: '" + values.datum + "' is not a datum: " + datumChoices());
     }
     request.outputDirectory = given("--output-dir", values.outputDirectory);
     request.quiet = values.quiet;

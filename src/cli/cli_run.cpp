@@ -180,8 +180,7 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
         auto stem = documentStem(textPath(input), plan.directory);
         if (const auto [it, added] = owner.emplace(sameFileKey(stem), plan.stems.size()); !added) {
             console.write(Stream::Err, "kld2kml-cli: " + request.inputs[it->second] + " and " + input +
-                                           " would both write " +
-                                           pathText(stem) + (request.oneFile ? "" : "-N") +
+                                           " would both write " + pathText(stem) + (request.oneFile ? "" : "-N") +
                                            std::string(formatExtension(request.kind.formats.front())) + "\n");
             return std::nullopt;
         }
@@ -218,7 +217,8 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
                 if (!name) continue;
                 const auto writer = owner.find(sameFileKey(file.parent_path() / name->stemName));
                 if (writer == owner.end()) continue;
-                const auto document = documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
+                const auto document =
+                    documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
                 if (sameFileKey(document) != key) continue;
                 refuseOver(request.inputs[writer->second], document, input);
                 return std::nullopt;
@@ -320,8 +320,9 @@ std::optional<Datum> datumAsked(Console& console, const Request& request, const 
         return std::nullopt;
     }
     if (*saved != Datum::wgs84)
-        console.write(Stream::Err, "kld2kml-cli: positions in " + std::string(datumName(*saved)) + ", the datum saved in " +
-                                       pathText(settings) + " (--datum wgs84 gives GPS positions)\n");
+        console.write(Stream::Err, "kld2kml-cli: positions in " + std::string(datumName(*saved)) +
+                                       ", the datum saved in " + pathText(settings) +
+                                       " (--datum wgs84 gives GPS positions)\n");
     return saved;
 }
 

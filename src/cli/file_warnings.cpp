@@ -66,8 +66,9 @@ std::vector<std::string> fileWarnings(const std::string& input, const FileNotes&
                                " lie past the end of the file");
     }
     if (const auto outside = notes.pointsOutsideChina; outside > 0)
-        warnings.push_back(input + ": " + std::to_string(outside) +
-                           (outside == 1 ? " point outside China is left as it is" : " points outside China are left as they are"));
+        warnings.push_back(
+            input + ": " + std::to_string(outside) +
+            (outside == 1 ? " point outside China is left as it is" : " points outside China are left as they are"));
     if (!notes.holdsTracks) warnings.push_back(input + ": the file holds no track");
     return warnings;
 }

@@ -56,8 +56,7 @@ std::string factObject(const std::string& input, const FileFacts& file)
 
 }  // namespace
 
-int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator,
-               Datum datum)
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator, Datum datum)
 {
     int status = 0;
     std::string objects;

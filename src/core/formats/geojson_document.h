@@ -16,7 +16,6 @@ namespace kld2kml {
 // length in metres; positions not in WGS-84 are told by the foreign members
 // "datum" (datumName) and "description" (datumNote). Points are placed as mapPosition places them; numbers are
 // their shortest text; every line ends in CR LF.
-std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks,
-                            Datum datum = Datum::wgs84);
+std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum = Datum::wgs84);
 
 }  // namespace kld2kml

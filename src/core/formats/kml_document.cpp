@@ -55,8 +55,8 @@ constexpr std::string_view kWidthToPlacemarkTemplate =
     "\t\t\t\t\r\n"
     "<styleUrl>#lineStyle</styleUrl>\r\n";
 // The three parts with room for the colour and the width.
-constexpr std::size_t kStyleAndFoldersSize = kNameEnd.size() + kStyleToColorTemplate.size() + kColorToWidthTemplate.size() +
-                                             kWidthToPlacemarkTemplate.size() + 16;
+constexpr std::size_t kStyleAndFoldersSize = kNameEnd.size() + kStyleToColorTemplate.size() +
+                                             kColorToWidthTemplate.size() + kWidthToPlacemarkTemplate.size() + 16;
 
 // The document's own line style: a translucent cyan, six pixels wide.
 constexpr std::string_view kDefaultColor = "64eeee17";
@@ -88,7 +88,8 @@ void appendNameHead(std::string& text, std::string_view nameLine, Datum datum)
     (text += kHeaderTemplate) += kLineEnd;
     (text += nameLine) += kLineEnd;
     text += kNameEnd;
-    if (const auto note = datumNote(datum)) ((text += "\t<description>") += documentNameLine(*note)) += "</description>\r\n";
+    if (const auto note = datumNote(datum))
+        ((text += "\t<description>") += documentNameLine(*note)) += "</description>\r\n";
 }
 
 // The head of the document of one track, its line drawn in `color` and `width`.

@@ -76,14 +76,13 @@ void formInChunks(DocumentFormat format, const DocumentChoice& choice, const Ope
         appendCsvHead(text);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (kml) appendKmlTrackHead(text, tracks, i);
-        convertInChunks(opened, opened.tracks[i], table, converter, host,
-                        [&](unsigned first, const PointTable& chunk) {
-                            if (kml)
-                                appendPointLines(text, chunk.points());
-                            else
-                                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
-                            writeWhenFull();
-                        });
+        convertInChunks(opened, opened.tracks[i], table, converter, host, [&](unsigned first, const PointTable& chunk) {
+            if (kml)
+                appendPointLines(text, chunk.points());
+            else
+                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
+            writeWhenFull();
+        });
         if (kml) appendKmlTrackTail(text, tracks);
     }
     if (kml) appendKmlTail(text, tracks);
@@ -114,7 +113,9 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         std::vector<DocumentTrack> tracks;
         for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
             const std::size_t number = opened->tracks[i].number;
-            tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
+            tracks.push_back({number,
+                              pathText(trackDocumentName(choice->name, number)),
+                              {},
                               choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
         }
         StagedChoice staged;

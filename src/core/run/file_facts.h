@@ -35,7 +35,6 @@ struct FileFacts {
 // The facts of a file, its points converted as a run converts them, into
 // positions in `datum`, so that they are the facts of the positions written:
 // corrections that fail, fail at the first track.
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator,
-                    Datum datum = Datum::wgs84);
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator, Datum datum = Datum::wgs84);
 
 }  // namespace kld2kml

@@ -340,8 +340,7 @@ class ParallelRun {
 public:
     ParallelRun(RunHost& host, const OpenedTrackFile& opened, DocumentWriter& documents, TrackWorkers& workers)
         : host_(host), image_(opened.image), tracks_(opened.tracks), datum_(opened.datum), documents_(documents),
-          workers_(workers),
-          fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
+          workers_(workers), fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
     {
     }
     ParallelRun(const ParallelRun&) = delete;

@@ -69,8 +69,7 @@ bool plainKml(const DocumentChoice& choice)
            !choice.style.width;
 }
 
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents,
-                    Datum datum)
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents, Datum datum)
 {
     const auto choice = host.chooseDocumentName(track);
     if (!choice) return;

@@ -138,8 +138,7 @@ bool plainKml(const DocumentChoice& choice);
 
 // Writes the documents of the table's track, number `track`, its positions in
 // `datum`, asking the host for their name; nothing is written when the user cancels.
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents,
-                    Datum datum);
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents, Datum datum);
 
 // Tells the host of the positions of a track left as they are, if any.
 void tellPointsOutsideChina(RunHost& host, std::size_t track, unsigned points);
