@@ -30,8 +30,9 @@ bool sameFile(const fs::path& one, const fs::path& other)
 
 }  // namespace
 
-Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable)
-    : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable))
+Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable, UiLanguage language)
+    : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable)),
+      language_(language)
 {
 }
 
@@ -210,7 +211,7 @@ std::optional<fs::path> Session::chooseTrackFile()
 
 std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
 {
-    while (auto chosen = seams_.saveDialog(kDocumentFilters, sd.type, sd.fileName)) {
+    while (auto chosen = seams_.saveDialog(documentFilters(language_), sd.type, sd.fileName)) {
         sd.fileName = chosen->name;
         // A type the dialog did not offer stands for the first.
         sd.type = chosen->type < kDocumentFormats.size() ? chosen->type : 0;
@@ -221,7 +222,7 @@ std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
             seams_.showError(title_, kSaveOverTrackFileText);
             continue;
         }
-        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file)))
+        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file, language_)))
             return DocumentChoice(std::move(chosen->name), {format});
     }
     return std::nullopt;

@@ -30,9 +30,11 @@ namespace kld2kml::form {
 class Session final : private RunHost {
 public:
     // `settingsFile` is where the corrections are saved; `executable` the
-    // running program, whose name captions the message boxes. Nothing is
-    // shown or read until FormCreate.
-    Session(View& view, Seams& seams, std::filesystem::path settingsFile, const std::filesystem::path& executable);
+    // running program, whose name captions the message boxes; `language` the
+    // one the window's own texts are shown in (uiLanguageOf the user's).
+    // Nothing is shown or read until FormCreate.
+    Session(View& view, Seams& seams, std::filesystem::path settingsFile, const std::filesystem::path& executable,
+            UiLanguage language);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -85,6 +87,8 @@ public:
 
     // The caption of the window's message boxes.
     const std::string& title() const { return title_; }
+    // The language of the window's own texts, for those a front end shows itself (a menu's frame).
+    UiLanguage language() const { return language_; }
 
 private:
     // A file dialog as the window keeps it: its filter and the last chosen
@@ -95,7 +99,7 @@ private:
     };
     // The save dialog keeps the last chosen name and file type, and offers both again.
     struct KeptSaveDialog {
-        std::size_t type = 0;  // an index into kDocumentFilters: KML until another is chosen
+        std::size_t type = 0;  // an index into documentFilters: KML until another is chosen
         std::filesystem::path fileName;
     };
 
@@ -125,6 +129,7 @@ private:
     Seams& seams_;
     const std::filesystem::path settingsFile_;
     const std::string title_;
+    const UiLanguage language_;
 
     PointTable st;
     KeptDialog od{kTrackFileFilter, {}};

@@ -29,13 +29,14 @@ class TSpinField;
 class TForm1 final : public QWidget, private kld2kml::form::View, private kld2kml::form::FormHandlers {
     Q_OBJECT
 public:
-    // What the window is given: its dialogs and message boxes, and where the
-    // saved corrections live.
+    // What the window is given: its dialogs and message boxes, where the
+    // saved corrections live, and the language of its own texts.
     struct Seams {
         FileDialog& openDialog;
         FileDialog& saveDialog;
         MessageBoxes& messages;
         std::filesystem::path settingsFile;
+        kld2kml::form::UiLanguage language;
     };
 
     static constexpr int kClientWidth = 287;

@@ -34,6 +34,16 @@ constexpr COLORREF kNavy = RGB(0x00, 0x00, 0x80);
 // The up and down buttons' share of a spin field's width.
 constexpr int kSpinButtonsWidth = 17;
 
+// The language of the window's own texts from the user's Windows language,
+// a LANGID (0x0804 is zh-CN), by its locale name; English when it has none.
+kld2kml::form::UiLanguage windowLanguage(LANGID language)
+{
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(language, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) <= 0)
+        return kld2kml::form::UiLanguage::english;
+    return kld2kml::form::uiLanguageOf(utf8(name));
+}
+
 // Where the controls sit in Panel1, at 96 dots per inch. A label is as wide
 // and as high as its text.
 struct Place {
@@ -159,7 +169,8 @@ LRESULT CALLBACK TForm1::fieldControlProcedure(HWND control, UINT message, WPARA
 
 TForm1::TForm1(Seams seams)
     : FormHandlers(session_), system_(seams.system), seams_(seams.system, handle_),
-      session_(*this, seams_, std::move(seams.settingsFile), seams.executable)
+      session_(*this, seams_, std::move(seams.settingsFile), seams.executable,
+               windowLanguage(seams.system.userUiLanguage()))
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);

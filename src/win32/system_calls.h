@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 calls that show the window's dialogs, message boxes, context menu and beep, as a seam.
+// The Win32 calls that show the window's dialogs, message boxes, context menu and beep and tell the user's language, as a seam.
 
 #include <windows.h>
 #include <commdlg.h>
@@ -24,6 +24,8 @@ public:
     // TrackPopupMenuEx with TPM_RETURNCMD among the flags: the command of the
     // item picked, 0 when the menu was left without a pick.
     virtual UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) = 0;
+    // GetUserDefaultUILanguage: the language the user's Windows speaks.
+    virtual LANGID userUiLanguage() = 0;
 };
 
 // The calls themselves.
@@ -41,4 +43,5 @@ public:
     {
         return static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, owner, nullptr));
     }
+    LANGID userUiLanguage() override { return GetUserDefaultUILanguage(); }
 };

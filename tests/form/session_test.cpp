@@ -140,7 +140,7 @@ protected:
     fs::path file(const std::string& name) const { return folder / name; }
     void create()
     {
-        session.emplace(window, window, settings(), folder / "program" / "KLD2KML.EXE");
+        session.emplace(window, window, settings(), folder / "program" / "KLD2KML.EXE", language);
         session->FormCreate();
     }
     // The open button, `trackFile` chosen in the open dialog.
@@ -174,7 +174,8 @@ protected:
     TemporaryFolder folder;
     ScriptedWindow window;
     std::optional<Session> session;
-    std::string blocked_;  // why blockSettings makes a save fail
+    UiLanguage language = UiLanguage::english;  // of the window's own texts, given at create
+    std::string blocked_;                       // why blockSettings makes a save fail
 };
 
 // The start: config.ini before it → the texts in the fields → config.ini after.
@@ -343,6 +344,39 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
                     ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window's own texts in the language the session is given; the log and
+// the written document are the same in both.
+class OwnTexts : public SessionTest, public testing::WithParamInterface<UiLanguage> {};
+
+TEST_P(OwnTexts, TheSaveDialogsTypesAndTheQuestionAreInTheLanguageGiven)
+{
+    language = GetParam();
+    const bool chinese = language == UiLanguage::chinese;
+    create();
+    EXPECT_EQ(session->language(), language);
+    oneTrack("one.cld");
+    test::writeFile(file("day.kml"), "old");
+    window.save.answers = {file("day")};
+    window.answers = {true};
+    convert(file("one.cld"));
+
+    ASSERT_EQ(window.save.types.size(), 1u);
+    EXPECT_EQ(window.save.types[0],
+              chinese
+                  ? (std::vector<std::string>{"google earth files (*.kml)", "GPX 文件 (*.gpx)",
+                                              "GeoJSON 文件 (*.geojson)", "KMZ 文件 (*.kmz)", "CSV 文件 (*.csv)"})
+                  : (std::vector<std::string>{"google earth files (*.kml)", "GPX files (*.gpx)",
+                                              "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)"}));
+    EXPECT_EQ(window.questions,
+              std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.kml")) +
+                                       (chinese ? " 已存在。要替换它吗？" : " already exists. Replace it?")});
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+    EXPECT_EQ(test::pointLines(file("day.kml")), std::vector<std::string>{kFirstPointLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, OwnTexts, testing::Values(UiLanguage::english, UiLanguage::chinese),
+                         [](const auto& info) { return info.param == UiLanguage::chinese ? "Chinese" : "English"; });
 
 // The file type chosen in the save dialog → the file written, in that format.
 struct TypeCase {

@@ -143,7 +143,11 @@ struct Window {
     fs::path settings() const { return path("program") / "config.ini"; }
 
     Window() { fs::create_directories(settings().parent_path()); }
-    void create() { form = std::make_unique<TForm1>(TForm1::Seams{open, save, messages, settings()}); }
+    void create()
+    {
+        form = std::make_unique<TForm1>(
+            TForm1::Seams{open, save, messages, settings(), kld2kml::form::UiLanguage::english});
+    }
     // Makes every write of the settings file fail, for root too.
     void blockSettings(bool folderAsFile)
     {
@@ -797,7 +801,8 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
     FileDialog& dialog = save ? static_cast<FileDialog&>(saveDialog) : openDialog;
     QStringList filters;
     if (save) {
-        for (const auto& type : kld2kml::form::kDocumentFilters) filters << qtText(type.name);
+        for (const auto& type : kld2kml::form::documentFilters(kld2kml::form::UiLanguage::english))
+            filters << qtText(type.name);
     } else {
         filters << QStringLiteral("KLD files (*.cld)");
     }

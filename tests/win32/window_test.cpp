@@ -82,6 +82,7 @@ public:
     }
     void messageBeep(UINT) override { ++beeps; }
     DWORD dialogError() override { return dialogFailure; }
+    LANGID userUiLanguage() override { return uiLanguage; }
     // The context menu as the window built it, its owner, and the item picked
     // from the script (none left: the menu is left without a pick).
     UINT trackPopupMenu(HMENU menu, UINT flags, int, int, HWND owner) override
@@ -124,6 +125,7 @@ public:
     int beeps = 0;
     // Why a file dialog gave no name: 0, cancelled; else its error.
     DWORD dialogFailure = 0;
+    LANGID uiLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 private:
     static BOOL answer(OPENFILENAMEW& dialog, std::vector<FileDialog>& shown,
@@ -791,7 +793,8 @@ TEST_P(SystemSaveDialog, GivesTheTypeChosenInItsList)
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
-    const auto chosen = seams.saveDialog(kld2kml::form::kDocumentFilters, c.offered, {});
+    const auto chosen =
+        seams.saveDialog(kld2kml::form::documentFilters(kld2kml::form::UiLanguage::english), c.offered, {});
     user.join();
 
     ASSERT_TRUE(shown) << "no dialog was shown";
@@ -909,6 +912,46 @@ INSTANTIATE_TEST_SUITE_P(Window, Replace,
                          testing::Values(ReplaceCase{"Yes", IDYES, "taken.kml"},
                                          ReplaceCase{"NoAsksAgain", IDNO, "other.kml"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LanguageCase {
+    const char* name;
+    LANGID language;  // the user's Windows language
+    const wchar_t* gpxType;
+    const wchar_t* question;
+};
+
+class WindowLanguage : public WindowTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(WindowLanguage, TheSaveDialogsTypesAndTheQuestionFollowTheUsersLanguage)
+{
+    const LanguageCase& c = GetParam();
+    calls.uiLanguage = c.language;
+    oneTrack("one.cld");
+    kld2kml::test::writeFile(file("taken.kml"), "keep");
+    create();
+    calls.saveAnswers = {file("taken")};
+    convert(file("one.cld"));
+    // No to the question: the dialog comes back, and is cancelled.
+    ASSERT_EQ(calls.saved.size(), 2u);
+    // The KML type's text is the same in every language.
+    EXPECT_EQ(calls.saved[0].filter.substr(0, 33), L"google earth files (*.kml)|*.kml|");
+    EXPECT_NE(calls.saved[0].filter.find(std::wstring(c.gpxType) + L"|*.gpx|"), std::wstring::npos)
+        << calls.saved[0].filter;
+    ASSERT_EQ(calls.boxes.size(), 1u);
+    EXPECT_EQ(calls.boxes[0].text, file("taken.kml").native() + c.question);
+    // The log is the system's own in every language.
+    EXPECT_EQ(log().substr(0, 6), L"轨迹个数：1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowLanguage,
+    testing::Values(LanguageCase{"SimplifiedChinese", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED),
+                                 L"GPX 文件 (*.gpx)", L" 已存在。要替换它吗？"},
+                    LanguageCase{"TraditionalChinese", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL),
+                                 L"GPX 文件 (*.gpx)", L" 已存在。要替换它吗？"},
+                    LanguageCase{"German", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"GPX files (*.gpx)",
+                                 L" already exists. Replace it?"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, TheTrackFileBeingConvertedIsNoNameToSaveUnder)
 {
