@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "coords/datum.h"
 #include "track/point_table.h"
 
 namespace kld2kml {
@@ -52,10 +53,16 @@ struct DocumentTrack {
     std::optional<std::string> color;           // its own colour, over the style's (KML colour text)
 };
 
-// The whole document of `tracks`, named `name`, in `format`. A KML document
+// What a document says of its positions when they are not WGS-84, so that
+// nobody takes them for GPS positions later; nothing for WGS-84, whose
+// documents say nothing of it.
+std::optional<std::string> datumNote(Datum datum);
+
+// The whole document of `tracks`, named `name`, in `format`, its positions
+// given in `datum`, which a document that has a place for it names. A KML document
 // of one track with the default style is the plain track document, byte for
 // byte; with several tracks it holds a placemark for each, each in its own folder.
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style);
+                          const LineStyle& style, Datum datum = Datum::wgs84);
 
 }  // namespace kld2kml
