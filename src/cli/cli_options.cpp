@@ -20,7 +20,7 @@ namespace kld2kml::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] "
     "[--color COLOR] [--width N] [--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] "
     "[--drop-spikes METRES] [--split-gap METRES] [--simplify METRES] [--max-points N] [--info] [--json] [-q] "
     "FILE.cld [FILE.cld ...]";
@@ -73,6 +73,7 @@ std::optional<std::string> unknownOption(const CLI::App& app, const std::vector<
 struct OptionValues {
     std::string ns;
     std::string we;
+    std::string datum;
     std::string outputDirectory;
     bool quiet = false;
     std::string formats = "kml";
@@ -101,6 +102,10 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     app.add_option("--ns", values.ns, "N,S correction text (default: the saved one, else -0.01)");
     app.add_option("--we", values.we, "W,E correction text (default: the saved one, else -0.01)");
+    app.add_option("--datum", values.datum,
+                   "Positions in wgs84 (GPS, Google Earth), gcj02 (Amap, Tencent, Google's map of China) or bd09 "
+                   "(Baidu), any case; outside mainland China they stay WGS-84 (default: the saved one, else wgs84)")
+        ->type_name("DATUM");
     app.add_option("-o,--output-dir", values.outputDirectory,
                    "Folder for the documents, made when missing (default: each input file's folder)")
         ->type_name("DIR");
@@ -137,15 +142,15 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
                    "over a saved one)")
         ->type_name("N");
     app.add_flag("--info", values.info,
-                 "Print each track's points, length and bounds, and with cleaning what each rule leaves; write "
-                 "nothing");
+                 "Print each track's points, length and bounds, of the positions written (in the datum chosen, "
+                 "and with cleaning what each rule leaves); write nothing");
     app.add_flag("--json", values.json, "With --info, print the facts as JSON");
     app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")
         ->required();
     app.footer(
-        "The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
-        "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
-        "own place ("
+        "The default corrections and datum are the ones the window saved, in config.ini beside a portable\n"
+        "copy when it is there or that folder can be written, else (and always for an installed copy) in the\n"
+        "user's own place ("
 #ifdef _WIN32
         "%APPDATA%\\kld2kml\\config.ini"
 #else
@@ -155,10 +160,11 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         pathText(settings) +
         "\nkld2kml-cli never writes it. Its cleaning keys (DropMissing, DropOverflow, DropRepeats, DropSpikes,\n"
         "SplitGap, Simplify, MaxPoints) are the cleaning options' defaults.\n"
-        "Cleaning applies after the conversion, whatever order the options are given in: the points past\n"
-        "the end, the points past the slot's room, repeats, spikes, the split at gaps, then --simplify and\n"
-        "--max-points on each part. Distances are geodesic on the WGS-84 ellipsoid; --simplify measures\n"
-        "on the plane touching it at a part's first point, within 0.1% up to 250 km from that point.");
+        "Cleaning applies after the conversion and the datum, whatever order the options are given in:\n"
+        "the points past the end, the points past the slot's room, repeats, spikes, the split at gaps,\n"
+        "then --simplify and --max-points on each part. Distances are geodesic on the WGS-84 ellipsoid;\n"
+        "--simplify measures on the plane touching it at a part's first point, within 0.1% up to 250 km\n"
+        "from that point.");
 }
 
 // The formats named in a comma list, each once, in the list's order; nullopt
@@ -259,6 +265,14 @@ std::optional<std::string> takeCleaningOptions(const CLI::App& app, const Option
 
 }  // namespace
 
+std::string datumChoices()
+{
+    std::string list;
+    for (std::size_t i = 0; i < kDatums.size(); ++i)
+        (list += i == 0 ? "" : i + 1 == kDatums.size() ? " or " : ", ") += datumName(kDatums[i]);
+    return list;
+}
+
 // The program's own name first, then the words the user gave.
 Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
 {
@@ -289,6 +303,11 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     Request request;
     request.ns = given("--ns", values.ns);
     request.we = given("--we", values.we);
+    if (app.count("--datum")) {
+        request.datum = datumNamed(values.datum);
+        if (!request.datum)
+            return usageError(console, "--datum: '" + values.datum + "' is not a datum: " + datumChoices());
+    }
     request.outputDirectory = given("--output-dir", values.outputDirectory);
     request.quiet = values.quiet;
     if (const auto refused = takeDocumentOptions(app, values, request)) return usageError(console, *refused);

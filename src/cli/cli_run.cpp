@@ -51,9 +51,10 @@ fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outp
 class CommandLineHost final : public RunHost {
 public:
     CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
-                    const Corrections& corrections, char separator, bool quiet, const TrackCleaning& cleaning)
+                    const Corrections& corrections, char separator, Datum datum, bool quiet,
+                    const TrackCleaning& cleaning)
         : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind), corrections_(corrections),
-          separator_(separator), quiet_(quiet), cleaning_(cleaning)
+          separator_(separator), datum_(datum), quiet_(quiet), cleaning_(cleaning)
     {
         notes_.pointsPastEndLeftOut = cleaning.dropMissing;
     }
@@ -86,6 +87,7 @@ public:
         notes_.pointsPastEnd += missing;
     }
     void tracksPastEnd(const TrackRange& past) override { notes_.tracksPastEnd = past; }
+    void pointsOutsideChina(std::size_t, unsigned points) override { notes_.pointsOutsideChina += points; }
     // What the run came upon; whether it found a track to write is known once it ends.
     FileNotes notes() const
     {
@@ -110,6 +112,7 @@ public:
     }
     const Corrections& corrections() override { return corrections_; }
     char decimalSeparator() override { return separator_; }
+    Datum datum() override { return datum_; }
 
 private:
     Console& console_;
@@ -118,6 +121,7 @@ private:
     const DocumentChoice& kind_;  // the formats and style of every document; its name aside
     const Corrections& corrections_;
     char separator_;
+    Datum datum_;
     bool quiet_;
     const TrackCleaning& cleaning_;
     std::size_t documents_ = 0;
@@ -277,7 +281,7 @@ bool correctionsConvert(Console& console, const Request& request, const Correcti
 // document whose text cannot be formed, and the file goes on with its others.
 // Documents are made on every core; what the user sees is as with one.
 int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
-                 char separator, const TrackCleaning& cleaning)
+                 char separator, Datum datum, const TrackCleaning& cleaning)
 {
     int status = 0;
     DiskDocuments disk;
@@ -285,8 +289,8 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet,
-                             cleaning);
+        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, datum,
+                             request.quiet, cleaning);
         std::string failure;
         try {
             if (request.oneFile)
@@ -355,6 +359,28 @@ TrackCleaning cleaningAsked(Console& console, const Request& request, const fs::
     return cleaning;
 }
 
+// The datum asked for, else the saved one, else WGS-84; nullopt, told with
+// the file and key, when the saved text names no datum, which would fail
+// every file alike. A saved datum other than WGS-84 is told, since it changes
+// every position written.
+std::optional<Datum> datumAsked(Console& console, const Request& request, const fs::path& settings)
+{
+    if (request.datum) return request.datum;
+    const auto text = readDatumText(settings);
+    if (!text) return Datum::wgs84;
+    const auto saved = datumNamed(*text);
+    if (!saved) {
+        console.write(Stream::Err, "kld2kml-cli: " + pathText(settings) + ": key Datum: '" + *text +
+                                       "' is not a datum: " + datumChoices() + '\n');
+        return std::nullopt;
+    }
+    if (*saved != Datum::wgs84)
+        console.write(Stream::Err, "kld2kml-cli: positions in " + std::string(datumName(*saved)) +
+                                       ", the datum saved in " + pathText(settings) +
+                                       " (--datum wgs84 gives GPS positions)\n");
+    return saved;
+}
+
 }  // namespace
 
 int runRequest(Console& console, const Request& request, const fs::path& settings)
@@ -365,18 +391,20 @@ int runRequest(Console& console, const Request& request, const fs::path& setting
 
     const char separator = decimalSeparatorOf(userDecimalSeparatorText());
     const Corrections corrections = correctionsAsked(console, request, settings);
-    if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+    const bool convertible = correctionsConvert(console, request, corrections, settings, separator);
+    const auto datum = datumAsked(console, request, settings);
+    if (!convertible || !datum) return kExitFailure;
 
     const TrackCleaning cleaning = cleaningAsked(console, request, settings);
 
-    if (request.info) return printFacts(console, request, corrections, separator, cleaning);
+    if (request.info) return printFacts(console, request, corrections, separator, *datum, cleaning);
 
     // The output folder is made as the run starts, with its parents.
     if (plan->directory) {
         if (const auto error = makeFolders(*plan->directory))
             throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
     }
-    return convertFiles(console, request, *plan, corrections, separator, cleaning);
+    return convertFiles(console, request, *plan, corrections, separator, *datum, cleaning);
 }
 
 }  // namespace kld2kml::cli

@@ -40,6 +40,7 @@ FileNotes notesOf(const FileFacts& facts, const TrackCleaning& cleaning)
         notes.tracksRunningPastEnd.push_back(track.number);
         notes.pointsPastEnd += track.pointsPastEnd;
     }
+    for (const auto& track : facts.tracks) notes.pointsOutsideChina += track.pointsOutsideChina;
     notes.tracksPastEnd = facts.tracksPastEnd;
     notes.holdsTracks = !facts.tracks.empty();
     return notes;
@@ -72,6 +73,10 @@ std::vector<std::string> fileWarnings(const std::string& input, const FileNotes&
             warnings.push_back(input + ": tracks " + std::to_string(past->first) + "-" + std::to_string(past->last) +
                                " lie past the end of the file");
     }
+    if (const auto outside = notes.pointsOutsideChina; outside > 0)
+        warnings.push_back(
+            input + ": " + std::to_string(outside) +
+            (outside == 1 ? " point outside China is left as it is" : " points outside China are left as they are"));
     if (const auto& empty = notes.tracksLeftEmpty; !empty.empty())
         warnings.push_back(input + (empty.size() == 1 ? ": track " : ": tracks ") + trackList(empty) +
                            (empty.size() == 1 ? " has" : " have") + " no point left once cleaned: no document");

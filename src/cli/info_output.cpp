@@ -126,14 +126,14 @@ std::string factObject(const std::string& input, const FileFacts& file, const Tr
 
 }  // namespace
 
-int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator,
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator, Datum datum,
                const TrackCleaning& cleaning)
 {
     int status = 0;
     std::string objects;
     for (const auto& input : request.inputs) {
         try {
-            const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator, cleaning);
+            const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator, datum, cleaning);
             if (request.json) {
                 if (!objects.empty()) objects += ',';
                 objects += factObject(input, facts, cleaning);

@@ -6,15 +6,16 @@
 #include "console.h"
 #include "coords/correction_text.h"
 #include "track/track_cleaning.h"
+#include "coords/datum.h"
 
 namespace kld2kml::cli {
 
-// Prints the facts of each file's tracks, writing nothing. A file that cannot
+// Prints the facts of each file's tracks, of their positions in `datum`, writing nothing. A file that cannot
 // be read is reported and the next one follows, as in a conversion; the exit
 // status is kExitFailure when one could not be read. With cleaning, the facts
 // are the clean tracks', and each track's line is followed by what it was as
 // read and after each rule.
-int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator,
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator, Datum datum,
                const TrackCleaning& cleaning = {});
 
 }  // namespace kld2kml::cli

@@ -91,7 +91,12 @@ void Session::convertChosen(fs::path file)
 void Session::FormClose()
 {
     if (ended_) return;
-    handle([this] { SaveSettings(); });
+    // The datum beside the corrections; it was saved when picked, and a file
+    // that never had another keeps none.
+    handle([this] {
+        SaveSettings();
+        saveDatum(settingsFile_, datum_);
+    });
     handle([this] { ShowCredits(); });
 }
 
@@ -152,6 +157,7 @@ void Session::leave(Field field)
 void Session::LoadSettings()
 {
     const Corrections saved = readSettings(settingsFile_);
+    datum_ = readDatum(settingsFile_);
     view_.setFieldText(Field::NS, saved.ns);
     view_.setFieldText(Field::WE, saved.we);
     SaveSettings();
@@ -163,6 +169,20 @@ void Session::SaveSettings()
 {
     std::string ns = view_.fieldText(Field::NS);
     saveSettings(settingsFile_, {std::move(ns), view_.fieldText(Field::WE)});
+}
+
+std::vector<Session::MenuItem> Session::datumMenu() const
+{
+    std::vector<MenuItem> items;
+    for (const auto datum : kDatums) items.push_back({datumMenuText(datum), datum == datum_});
+    return items;
+}
+
+void Session::pickDatum(std::size_t item)
+{
+    if (item >= kDatums.size()) return;
+    datum_ = kDatums[item];
+    handle([this] { saveDatum(settingsFile_, datum_); });
 }
 
 void Session::ShowCredits()
@@ -238,6 +258,11 @@ char Session::decimalSeparator()
 TrackCleaning Session::cleaning()
 {
     return cleaning_;
+}
+
+Datum Session::datum()
+{
+    return datum_;
 }
 
 }  // namespace kld2kml::form

@@ -40,7 +40,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The window has been created: the saved corrections go into the fields
-    // and are saved back at once.
+    // and are saved back at once; the saved datum is the runs'.
     void FormCreate();
     // The open button: a conversion run, the track file chosen in the open dialog.
     void Button1Click();
@@ -55,7 +55,7 @@ public:
     // taken from the current folder. A file that fails shows its error box
     // and the next one follows; none follows once the session has ended.
     void convertGiven(const std::vector<std::filesystem::path>& files);
-    // The window closes: the corrections are saved, then the credits shown,
+    // The window closes: the corrections and the datum are saved, then the credits shown,
     // the credits even after a failed save. Nothing once the session has ended.
     void FormClose();
     // The desktop session ends: the program ends without saving or credits.
@@ -73,6 +73,18 @@ public:
     void step(Field field, int direction);
     // The focus leaves the field.
     void leave(Field field);
+
+    // The window's datum menu, a context menu of the window (and on Windows
+    // its system menu too): one item a datum, in kDatums' order, the datum of
+    // the next run checked.
+    struct MenuItem {
+        std::string_view text;
+        bool checked;
+    };
+    std::vector<MenuItem> datumMenu() const;
+    // The datum menu's item `item` picked: its datum is the next runs', and
+    // is saved at once. Nothing for an item the menu does not have.
+    void pickDatum(std::size_t item);
 
     // The caption of the window's message boxes.
     const std::string& title() const { return title_; }
@@ -113,6 +125,7 @@ private:
     const Corrections& corrections() override;
     char decimalSeparator() override;
     TrackCleaning cleaning() override;
+    Datum datum() override;
 
     View& view_;
     Seams& seams_;
@@ -128,6 +141,7 @@ private:
     Corrections corrections_;
     // The cleaning saved in config.ini, read when the window is created; the window has no control for it.
     TrackCleaning cleaning_;
+    Datum datum_ = Datum::wgs84;
     std::optional<std::filesystem::path> droppedFile_;
     // The track file of the run, which no document may be saved over.
     std::filesystem::path trackFile_;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coords/datum.h"
 #include "coords/decimal_separator.h"
 #include "formats/document_format.h"
 #include "view.h"
@@ -33,6 +34,20 @@ inline constexpr std::string_view kInitialFieldText = "0";
 inline constexpr std::string_view kSaveOverTrackFileText = "不能用文档覆盖正在转换的轨迹文件，请另选文件名。";
 
 inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
+
+// The datum menu's item of a datum, named for the maps the user knows.
+constexpr std::string_view datumMenuText(Datum datum)
+{
+    switch (datum) {
+    case Datum::wgs84:
+        return "WGS-84 (GPS, Google Earth)";
+    case Datum::gcj02:
+        return "GCJ-02 (高德, 腾讯, Google China)";
+    case Datum::bd09:
+        return "BD-09 (百度)";
+    }
+    return {};
+}
 
 // The languages the window's own texts are written in. The system's fixed
 // texts (the captions, the log lines, the messages) are the same in both.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,8 +68,11 @@ TForm1::TForm1(Seams seams, QWidget* parent)
       Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)),
       s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
       s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
-      Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1))
+      Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1)),
+      datumMenu_(new QMenu(this))
 {
+    datumMenu_->setObjectName(QStringLiteral("datumMenu"));
+    connect(datumMenu_, &QMenu::aboutToShow, this, &TForm1::fillDatumMenu);
     setUpForm();
     setUpLabels();
     setUpControls();
@@ -239,6 +244,24 @@ std::vector<fs::path> TForm1::droppedFiles(const QDropEvent& event)
     for (const QUrl& url : event.mimeData()->urls())
         if (url.isLocalFile()) files.push_back(qtPath(url.toLocalFile()));
     return files;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    datumMenu_->popup(event->globalPos());
+    event->accept();
+}
+
+void TForm1::fillDatumMenu()
+{
+    datumMenu_->clear();
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* action = datumMenu_->addAction(qtText(items[i].text));
+        action->setCheckable(true);
+        action->setChecked(items[i].checked);
+        connect(action, &QAction::triggered, this, [this, i] { session_.pickDatum(i); });
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

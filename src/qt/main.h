@@ -17,6 +17,7 @@
 class QDropEvent;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TSpinField;
@@ -59,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The window's context menu: the datum menu, filled from the session as it opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The event handlers, each handing its event to the session.
@@ -74,6 +77,7 @@ private:
     void setUpFocus();
     void followEndOfSession();
 
+    void fillDatumMenu();
     void convertGiven();
     void takeDecimalSeparator();
     void keepClientSize();
@@ -100,6 +104,8 @@ private:
     TSpinField* s2;
     QPushButton* Button1;
     QPlainTextEdit* mm;
+    // The datum menu (objectName "datumMenu"), shown as the window's context menu.
+    QMenu* datumMenu_;
 
     // The files given to the program, until the window is shown.
     std::vector<std::filesystem::path> givenFiles_;

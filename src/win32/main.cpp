@@ -187,7 +187,9 @@ TForm1::TForm1(Seams seams)
     loadIcons();
     DragAcceptFiles(handle_, TRUE);
     takeDecimalSeparator();
+    addDatumItemsToSystemMenu();
     FormCreate();
+    checkDatumItemsOfSystemMenu();
 }
 
 TForm1::~TForm1()
@@ -261,6 +263,16 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_CONTEXTMENU:
+        showDatumMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_SYSCOMMAND:
+        if (const auto item = datumItemOf(static_cast<UINT>(wParam & 0xFFF0))) {
+            session_.pickDatum(*item);
+            checkDatumItemsOfSystemMenu();
+            return 0;
+        }
+        break;
     case WM_NOTIFY:
         return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_CTLCOLORSTATIC:
@@ -308,6 +320,55 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+std::optional<std::size_t> TForm1::datumItemOf(UINT command)
+{
+    if (command < kDatumCommandFirst || (command - kDatumCommandFirst) % kDatumCommandStep != 0) return std::nullopt;
+    const std::size_t item = (command - kDatumCommandFirst) / kDatumCommandStep;
+    if (item >= kld2kml::kDatums.size()) return std::nullopt;
+    return item;
+}
+
+void TForm1::showDatumMenu(POINT at)
+{
+    const MenuHandle menu(CreatePopupMenu());
+    if (!menu) return;
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(menu.get(), MF_STRING | (items[i].checked ? MF_CHECKED : MF_UNCHECKED),
+                    kDatumCommandFirst + kDatumCommandStep * i, wide(items[i].text).c_str());
+    if (at.x == -1 && at.y == -1) {
+        at = {0, 0};
+        ClientToScreen(handle_, &at);
+    }
+    const UINT command = system_.trackPopupMenu(menu.get(),
+                                                TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                                                at.y, handle_);
+    if (const auto item = datumItemOf(command)) {
+        session_.pickDatum(*item);
+        checkDatumItemsOfSystemMenu();
+    }
+}
+
+void TForm1::addDatumItemsToSystemMenu()
+{
+    const HMENU system = GetSystemMenu(handle_, FALSE);
+    if (!system) return;
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(system, MF_STRING, kDatumCommandFirst + kDatumCommandStep * i, wide(items[i].text).c_str());
+}
+
+void TForm1::checkDatumItemsOfSystemMenu()
+{
+    const HMENU system = GetSystemMenu(handle_, FALSE);
+    if (!system) return;
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        CheckMenuItem(system, kDatumCommandFirst + static_cast<UINT>(kDatumCommandStep * i),
+                      MF_BYCOMMAND | (items[i].checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TForm1::createControls()

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 calls that show the window's dialogs, message boxes and beep and tell the user's language, as a seam.
+// The Win32 calls that show the window's dialogs, message boxes, context menu and beep and tell the user's language, as a seam.
 
 #include <windows.h>
 #include <commdlg.h>
@@ -21,6 +21,9 @@ public:
     virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
     // MessageBeep.
     virtual void messageBeep(UINT type) = 0;
+    // TrackPopupMenuEx with TPM_RETURNCMD among the flags: the command of the
+    // item picked, 0 when the menu was left without a pick.
+    virtual UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) = 0;
     // GetUserDefaultUILanguage: the language the user's Windows speaks.
     virtual LANGID userUiLanguage() = 0;
 };
@@ -36,5 +39,9 @@ public:
         return MessageBoxW(owner, text, caption, type);
     }
     void messageBeep(UINT type) override { MessageBeep(type); }
+    UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) override
+    {
+        return static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, owner, nullptr));
+    }
     LANGID userUiLanguage() override { return GetUserDefaultUILanguage(); }
 };

@@ -14,6 +14,10 @@
 #endif
 
 #include "comma_separator.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/datum.h"
+#include "coords/number_text.h"
 #include "program_run.h"
 #include "test_support.h"
 #include "track/track_file.h"
@@ -37,9 +41,9 @@ using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
-    "[--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] [--drop-spikes METRES] [--split-gap METRES] "
-    "[--simplify METRES] [--max-points N] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] "
+    "[--width N] [--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] [--drop-spikes METRES] "
+    "[--split-gap METRES] [--simplify METRES] [--max-points N] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -226,6 +230,74 @@ TEST_F(CommandLine, ASavedCorrectionThatIsNoNumberIsToldWithItsFileAndKey)
     // Given texts that are numbers win over saved ones that are not.
     EXPECT_EQ(run({"-q", "--ns", "0", "--we", "0", "a.cld"}).status, 0);
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+}
+
+// The KML point line of a raw point with corrections of 0, in `datum`.
+std::string pointLineIn(Datum datum, RawCoordinate longitude, RawCoordinate latitude)
+{
+    const auto position =
+        positionInDatum(datum, coordinateDegrees(longitude, "E", 0, 0), coordinateDegrees(latitude, "N", 0, 0));
+    return formatCoordinate(position.longitude) + "," + formatCoordinate(position.latitude) + ",0 ";
+}
+
+// A track in Beijing whose second point lies in Seoul.
+constexpr RawCoordinate kSeoulLongitude = 457128000;
+constexpr RawCoordinate kSeoulLatitude = 135252000;
+
+TEST_F(CommandLine, TheDatumAskedOrSavedShiftsThePositionsAndPointsOutsideChinaAreWarnedOf)
+{
+    TrackFileBuilder(1).slot({kFirstPoint, {kSeoulLongitude, kSeoulLatitude}}).writeTo(folder / "a.cld");
+    const auto config = program.parent_path() / "config.ini";
+    const std::string outside = "kld2kml-cli: warning: a.cld: 1 point outside China is left as it is\n";
+    const auto beijing = [](Datum datum) { return pointLineIn(datum, kFirstPoint.longitude, kFirstPoint.latitude); };
+    const std::string seoul = pointLineIn(Datum::wgs84, kSeoulLongitude, kSeoulLatitude);
+
+    // Asked for in any case; -q silences the log, not the warning.
+    auto result = run({"-q", "--ns", "0", "--we", "0", "--datum", "GCJ02", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, outside);
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::gcj02), seoul));
+    EXPECT_NE(beijing(Datum::gcj02), beijing(Datum::wgs84));
+    EXPECT_FALSE(fs::exists(config));
+
+    // Saved, it applies and is told; a datum asked for wins over it.
+    test::writeFile(config, "[CONFIG]\r\nDatum=bd09\r\n");
+    result = run({"--ns", "0", "--we", "0", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kld2kml-cli: positions in bd09, the datum saved in " + text(config) +
+                              " (--datum wgs84 gives GPS positions)\n" + outside);
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::bd09), seoul));
+    result = run({"--ns", "0", "--we", "0", "--datum", "wgs84", "a.cld"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::wgs84), seoul));
+    EXPECT_EQ(contentsOf(folder / "a-1.kml").find("<description>"), std::string::npos);
+
+    // --info tells the facts of the positions written, and warns alike.
+    result = run({"--info", "--json", "--ns", "0", "--we", "0", "--datum", "gcj02", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto shifted = positionInDatum(Datum::gcj02, coordinateDegrees(kFirstPoint.longitude, "E", 0, 0),
+                                         coordinateDegrees(kFirstPoint.latitude, "N", 0, 0));
+    EXPECT_THAT(result.out, HasSubstr("\"min_lon\":" + numberText(shifted.longitude) +
+                                      ",\"max_lat\":" + numberText(shifted.latitude) + ","));
+    EXPECT_EQ(result.err, outside);
+
+    // A saved text that names no datum fails before any file, named with its file and key, unless one is asked for.
+    test::writeFile(config, "[CONFIG]\r\nDatum=mars\r\n");
+    fs::remove(folder / "a-1.kml");
+    result = run({"a.cld"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "kld2kml-cli: " + text(config) + ": key Datum: 'mars' is not a datum: wgs84, gcj02 or bd09\n");
+    EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
+    EXPECT_EQ(run({"-q", "--datum", "gcj02", "a.cld"}).status, 0);
+    EXPECT_EQ(contentsOf(config), "[CONFIG]\r\nDatum=mars\r\n");
+
+    // A datum asked for that is none is a usage error that lists them.
+    result = run({"--datum", "wgs-84", "a.cld"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "kld2kml-cli: --datum: 'wgs-84' is not a datum: wgs84, gcj02 or bd09\n" + kUsageLine +
+                              "Try 'kld2kml-cli --help' for more information.\n");
 }
 
 TEST_F(CommandLine, MakesAMissingOutputFolderWithItsParentsAsTheRunStarts)

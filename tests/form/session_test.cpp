@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/correction_text.h"
+#include "coords/datum.h"
 #include "failure.h"
 #include "test_support.h"
 
@@ -672,6 +676,53 @@ TEST_F(SessionTest, CloseSavesThenShowsCredits)
     EXPECT_NE(savedWhenCredits.find("N,S=2\r\n"), std::string::npos) << savedWhenCredits;
     EXPECT_NE(savedWhenCredits.find("W,E=0.5\r\n"), std::string::npos) << savedWhenCredits;
     EXPECT_EQ(window.boxes, (std::vector<ScriptedWindow::Box>{{"credits", kTitle, creditsText()}}));
+}
+
+// The datum menu: one item a datum, the saved one checked; a pick decides
+// the next run's positions and is saved at once; a first start and a close
+// with WGS-84 leave the two-key file.
+TEST_F(SessionTest, TheDatumMenuChoosesTheNextRunsPositionsAndSavesTheChoice)
+{
+    create();
+    session->FormClose();
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n");
+    const auto menu = [&] {
+        std::vector<std::pair<std::string, bool>> items;
+        for (const auto& item : session->datumMenu()) items.emplace_back(item.text, item.checked);
+        return items;
+    };
+    EXPECT_EQ(menu(), (std::vector<std::pair<std::string, bool>>{{"WGS-84 (GPS, Google Earth)", true},
+                                                                 {"GCJ-02 (高德, 腾讯, Google China)", false},
+                                                                 {"BD-09 (百度)", false}}));
+
+    oneTrack("walk.cld");
+    session->pickDatum(1);
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=gcj02\r\n");
+    EXPECT_EQ(menu()[1].second, true);
+    EXPECT_EQ(menu()[0].second, false);
+    window.save.answers = {file("shifted")};
+    convert(file("walk.cld"));
+    const float correction = correctionDegrees("-0.01", '.');
+    const auto gcj = positionInDatum(Datum::gcj02,
+                                     coordinateDegrees(kFirstPoint.longitude, "E", correction, correction),
+                                     coordinateDegrees(kFirstPoint.latitude, "N", correction, correction));
+    EXPECT_EQ(test::pointLines(file("shifted.kml")),
+              std::vector<std::string>{formatCoordinate(gcj.longitude) + "," + formatCoordinate(gcj.latitude) + ",0 "});
+    // The log is as ever.
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+
+    // A new window takes the saved datum; an item the menu does not have changes nothing.
+    session.reset();
+    create();
+    EXPECT_EQ(menu()[1].second, true);
+    session->pickDatum(3);
+    EXPECT_EQ(menu()[1].second, true);
+    session->pickDatum(0);
+    session->FormClose();
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=wgs84\r\n");
+    window.save.answers = {file("plain")};
+    convert(file("walk.cld"));
+    EXPECT_EQ(test::pointLines(file("plain.kml")), std::vector<std::string>{kFirstPointLine});
 }
 
 TEST_F(SessionTest, CloseWithARefusedSaveStillShowsCredits)

@@ -3,9 +3,10 @@
 // The run's fuzz input and the host that answers from it, for the targets
 // that run the conversion.
 // Input: flags byte (bit 0: ',' as the separator; bits 1-3: GPX, GeoJSON and
-// CSV beside KML, bit 4: without KML; bit 5: a line colour; bit 6: every
-// cleaning rule, the simplification's tolerance from the answers byte's low
-// half; bit 7: a point limit from its high half), answers byte (bit k % 8
+// CSV beside KML, bit 4: without KML; bit 5: a line colour; bits 6-7: the datum,
+// 1 GCJ-02, 2 BD-09, 3 WGS-84 with every cleaning rule, the simplification's
+// tolerance from the answers byte's low half and a point limit from its high
+// half, else WGS-84), answers byte (bit k % 8
 // accepts the dialog of track k), N,S text, W,E text (each a length byte and
 // its bytes), then the track file.
 
@@ -34,6 +35,7 @@ public:
     std::vector<DocumentFormat> formats{DocumentFormat::kml};
     LineStyle style;
     TrackCleaning clean;
+    Datum positions = Datum::wgs84;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path&) override
@@ -50,6 +52,7 @@ public:
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return separator; }
     TrackCleaning cleaning() override { return clean; }
+    Datum datum() override { return positions; }
 };
 
 // A run's input, read: the host's answers and texts, and the track file.
@@ -77,13 +80,14 @@ struct RunInput {
         if (flags & 8) host.formats.push_back(DocumentFormat::csv);
         if (host.formats.empty()) host.formats.push_back(DocumentFormat::kml);
         if (flags & 32) host.style.color = "ff0000ff";
-        if (flags & 64) {
+        if (const int datum = flags >> 6; datum == 1 || datum == 2) host.positions = kDatums[datum];
+        if (flags >> 6 == 3) {
             host.clean.dropMissing = host.clean.dropOverflow = host.clean.dropRepeats = true;
             host.clean.dropSpikes = 50;
             host.clean.splitGap = 500;
             host.clean.simplify = 0.5 + (answers & 15);
+            host.clean.maxPoints = 2 + (answers >> 4);
         }
-        if (flags & 128) host.clean.maxPoints = 2 + (answers >> 4);
         return host;
     }
 };

@@ -15,12 +15,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -247,6 +250,7 @@ private slots:
     void theTrackFileIsNoNameToSaveUnder();
     void failureIsShownAndWindowStaysUsable();
     void closeSavesThenShowsCredits();
+    void theContextMenuChoosesTheDatum();
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
     void sessionEndNeitherSavesNorShowsCredits();
     void droppingATrackFileConverts();
@@ -580,6 +584,56 @@ void WindowTest::closeSavesThenShowsCredits()
     QCOMPARE(box.kind, MessageBoxes::Kind::Credits);
     QCOMPARE(box.caption, title());
     QCOMPARE(box.text, credits());
+}
+
+// A right click on the window (on a label, which leaves it to the window)
+// opens the datum menu, its items the session's with the chosen one checked;
+// a pick is saved and decides the next run's positions.
+void WindowTest::theContextMenuChoosesTheDatum()
+{
+    Window window;
+    window.create();
+    QVERIFY(window.show());
+    auto* menu = window.form->findChild<QMenu*>(QStringLiteral("datumMenu"));
+    QVERIFY(menu);
+    const auto openMenu = [&] {
+        auto* label = window.form->findChild<QLabel*>(QStringLiteral("Label1"));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &click);
+        return menu->isVisible();
+    };
+    const auto checked = [&] {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + action->text();
+        return texts;
+    };
+    QVERIFY(openMenu());
+    QCOMPARE(checked(), QStringList({QStringLiteral("[x] WGS-84 (GPS, Google Earth)"),
+                                     QStringLiteral("[ ] GCJ-02 (高德, 腾讯, Google China)"),
+                                     QStringLiteral("[ ] BD-09 (百度)")}));
+    menu->actions()[2]->trigger();
+    menu->hide();
+    QVERIFY2(contents(window.settings()).find("Datum=bd09\r\n") != std::string::npos,
+             contents(window.settings()).c_str());
+    QVERIFY(openMenu());
+    QCOMPARE(checked()[2], QStringLiteral("[x] BD-09 (百度)"));
+    QCOMPARE(checked()[0], QStringLiteral("[ ] WGS-84 (GPS, Google Earth)"));
+    menu->hide();
+
+    writeTrackFile(window.path("walk.cld"), {{kFirstPoint}});
+    window.save.answers = {window.text("shifted")};
+    window.convert(window.path("walk.cld"));
+    QVERIFY(contents(window.path("shifted.kml")).find(kFirstPointLine) == std::string::npos);
+    QVERIFY(contents(window.path("shifted.kml")).find("<description>Positions in BD-09") != std::string::npos);
+    // Saved, the choice is the next window's.
+    QVERIFY(window.form->close());
+    window.create();
+    QVERIFY(window.show());
+    menu = window.form->findChild<QMenu*>(QStringLiteral("datumMenu"));
+    QVERIFY(openMenu());
+    QCOMPARE(checked()[2], QStringLiteral("[x] BD-09 (百度)"));
+    menu->hide();
 }
 
 void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()

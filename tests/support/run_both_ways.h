@@ -18,7 +18,8 @@
 namespace kld2kml::test {
 
 // What a run leaves for its driver: the log, the notices of points past the
-// end ("track:missing") and of tracks cleaning left with no point ("empty: track"), the documents in the order written, and the
+// end ("track:missing"), of points outside China ("track outside China:points") and of tracks cleaning left with
+// no point ("empty: track"), the documents in the order written, and the
 // failure's message (empty when none).
 struct RunOutcome {
     std::vector<std::string> log;
@@ -42,6 +43,10 @@ public:
         notices.push_back(std::to_string(track) + ":" + std::to_string(missing));
     }
     void trackLeftEmpty(std::size_t track) override { notices.push_back("empty: " + std::to_string(track)); }
+    void pointsOutsideChina(std::size_t track, unsigned points) override
+    {
+        notices.push_back(std::to_string(track) + " outside China:" + std::to_string(points));
+    }
 };
 
 // Runs the conversion once with a fresh copy of `host`, into a fresh copy of

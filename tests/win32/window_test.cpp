@@ -83,6 +83,35 @@ public:
     void messageBeep(UINT) override { ++beeps; }
     DWORD dialogError() override { return dialogFailure; }
     LANGID userUiLanguage() override { return uiLanguage; }
+    // The context menu as the window built it, its owner, and the item picked
+    // from the script (none left: the menu is left without a pick).
+    UINT trackPopupMenu(HMENU menu, UINT flags, int, int, HWND owner) override
+    {
+        popups.push_back({owner, flags, itemsOf(menu)});
+        if (popupPicks.empty()) return 0;
+        const int item = popupPicks.front();
+        popupPicks.pop_front();
+        return GetMenuItemID(menu, item);
+    }
+    struct Popup {
+        HWND owner;
+        UINT flags;
+        std::vector<std::wstring> items;
+    };
+    // A menu's items, "[x] " before a checked one's text, "[ ] " before the others'.
+    static std::vector<std::wstring> itemsOf(HMENU menu)
+    {
+        std::vector<std::wstring> items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[200] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 200, MF_BYPOSITION);
+            const bool checked = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED;
+            items.push_back((checked ? L"[x] " : L"[ ] ") + std::wstring(text));
+        }
+        return items;
+    }
+    std::vector<Popup> popups;
+    std::deque<int> popupPicks;
 
     std::deque<std::optional<fs::path>> openAnswers;
     std::deque<std::optional<fs::path>> saveAnswers;
@@ -1008,6 +1037,64 @@ TEST_F(WindowTest, GivenFilesAreConvertedInTurnOnceTheWindowTakesItsMessages)
     EXPECT_EQ(pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
     EXPECT_EQ(pointLines(file("two.kml")), std::vector<std::string>{kZeroPointLine});
     EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
+}
+
+// A right click on a label reaches the window, whose context menu is the
+// datum menu; the system menu holds the same items after a separator. A
+// pick in either is saved, checked in both and decides the next run.
+TEST_F(WindowTest, TheContextMenuAndTheSystemMenuChooseTheDatum)
+{
+    create();
+    const std::vector<std::wstring> wgs84{L"[x] WGS-84 (GPS, Google Earth)", L"[ ] GCJ-02 (高德, 腾讯, Google China)",
+                                          L"[ ] BD-09 (百度)"};
+    const HMENU system = GetSystemMenu(form->handle(), FALSE);
+    const auto systemItems = [&] {
+        auto items = ScriptedCalls::itemsOf(system);
+        return std::vector<std::wstring>(items.end() - 3, items.end());
+    };
+    EXPECT_EQ(systemItems(), wgs84);
+    const int count = GetMenuItemCount(system);
+    EXPECT_EQ(GetMenuState(system, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
+
+    const auto rightClick = [&] {
+        const HWND label = control(IDC_LABEL1);
+        POINT at{2, 2};
+        ClientToScreen(label, &at);
+        SendMessageW(label, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(label), MAKELPARAM(at.x, at.y));
+        pump();
+    };
+    calls.popupPicks = {1};
+    rightClick();
+    ASSERT_EQ(calls.popups.size(), 1u);
+    EXPECT_EQ(calls.popups[0].owner, form->handle());
+    EXPECT_TRUE(calls.popups[0].flags & TPM_RETURNCMD);
+    EXPECT_EQ(calls.popups[0].items, wgs84);
+    EXPECT_NE(contentsOf(settings()).find("Datum=gcj02\r\n"), std::string::npos) << contentsOf(settings());
+    EXPECT_EQ(systemItems()[1], L"[x] GCJ-02 (高德, 腾讯, Google China)");
+    EXPECT_EQ(systemItems()[0], L"[ ] WGS-84 (GPS, Google Earth)");
+
+    oneTrack("walk.cld");
+    calls.saveAnswers = {file("shifted")};
+    convert(file("walk.cld"));
+    EXPECT_NE(pointLines(file("shifted.kml")), std::vector<std::string>{kFirstPointLine});
+    EXPECT_EQ(pointLines(file("shifted.kml")).size(), 1u);
+    EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
+
+    // The system menu's item, as the system sends it; the context menu shows the pick checked.
+    SendMessageW(form->handle(), WM_SYSCOMMAND, GetMenuItemID(system, count - 1), 0);
+    pump();
+    EXPECT_NE(contentsOf(settings()).find("Datum=bd09\r\n"), std::string::npos) << contentsOf(settings());
+    EXPECT_EQ(systemItems()[2], L"[x] BD-09 (百度)");
+    rightClick();
+    ASSERT_EQ(calls.popups.size(), 2u);
+    EXPECT_EQ(calls.popups[1].items[2], L"[x] BD-09 (百度)");
+    EXPECT_NE(contentsOf(settings()).find("Datum=bd09\r\n"), std::string::npos);
+
+    // The next window starts with the saved choice checked.
+    SendMessageW(form->handle(), WM_CLOSE, 0, 0);
+    pump();
+    create();
+    EXPECT_EQ(ScriptedCalls::itemsOf(GetSystemMenu(form->handle(), FALSE)).back(), L"[x] BD-09 (百度)");
 }
 
 TEST_F(WindowTest, CloseSavesThenShowsTheCreditsCentredAndEndsTheProgram)

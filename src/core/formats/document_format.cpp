@@ -82,22 +82,37 @@ std::vector<std::span<const PointTable::Point>> trackParts(const DocumentTrack& 
     return parts;
 }
 
+std::optional<std::string> datumNote(Datum datum)
+{
+    switch (datum) {
+    case Datum::gcj02:
+        return "Positions in GCJ-02, the datum of the maps of China by Amap, Tencent and Google, not WGS-84 (GPS); "
+               "outside mainland China they are WGS-84";
+    case Datum::bd09:
+        return "Positions in BD-09, the datum of Baidu's maps, not WGS-84 (GPS); outside mainland China they are "
+               "WGS-84";
+    case Datum::wgs84:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style)
+                          const LineStyle& style, Datum datum)
 {
     switch (format) {
     case DocumentFormat::gpx:
-        return gpxDocument(name, tracks);
+        return gpxDocument(name, tracks, datum);
     case DocumentFormat::geojson:
-        return geojsonDocument(name, tracks);
+        return geojsonDocument(name, tracks, datum);
     case DocumentFormat::kmz:
-        return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
+        return kmzArchive(kmlTrackDocument(name, tracks, style, datum), zipTime(localTimeNow()));
     case DocumentFormat::csv:
         return csvDocument(tracks);
     case DocumentFormat::kml:
         break;
     }
-    return kmlTrackDocument(name, tracks, style);
+    return kmlTrackDocument(name, tracks, style, datum);
 }
 
 }  // namespace kld2kml

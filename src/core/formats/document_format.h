@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coords/datum.h"
 #include "track/point_table.h"
 
 namespace kld2kml {
@@ -61,10 +62,16 @@ struct DocumentTrack {
 // A track's parts, each the span of its points.
 std::vector<std::span<const PointTable::Point>> trackParts(const DocumentTrack& track);
 
-// The whole document of `tracks`, named `name`, in `format`. A KML document
+// What a document says of its positions when they are not WGS-84, so that
+// nobody takes them for GPS positions later; nothing for WGS-84, whose
+// documents say nothing of it.
+std::optional<std::string> datumNote(Datum datum);
+
+// The whole document of `tracks`, named `name`, in `format`, its positions
+// given in `datum`, which a document that has a place for it names. A KML document
 // of one track with the default style is the plain track document, byte for
 // byte; with several tracks it holds a placemark for each, each in its own folder.
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style);
+                          const LineStyle& style, Datum datum = Datum::wgs84);
 
 }  // namespace kld2kml

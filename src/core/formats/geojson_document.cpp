@@ -60,7 +60,7 @@ void appendPartsFeature(std::string& text, const DocumentTrack& track, std::span
 
 }  // namespace
 
-std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum)
 {
     // Every point is placed (or refused) before a byte is written.
     std::vector<std::vector<PointTable::Point>> positions;
@@ -73,7 +73,7 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
 
     std::string text;
     text.reserve(room);
-    appendGeojsonHead(text, name);
+    appendGeojsonHead(text, name, datum);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         if (!tracks[t].partStarts.empty()) {
             appendPartsFeature(text, tracks[t], positions[t], t + 1 == tracks.size());
@@ -88,9 +88,14 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
     return text;
 }
 
-void appendGeojsonHead(std::string& text, std::string_view name)
+void appendGeojsonHead(std::string& text, std::string_view name, Datum datum)
 {
-    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", \"features\": [\r\n";
+    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", ";
+    if (const auto note = datumNote(datum)) {
+        ((text += "\"datum\": ") += jsonString(datumName(datum))) += ", ";
+        ((text += "\"description\": ") += jsonString(*note)) += ", ";
+    }
+    text += "\"features\": [\r\n";
 }
 
 void appendFeatureHead(std::string& text, std::string_view trackName, std::size_t track, std::size_t points,

@@ -24,7 +24,7 @@ void appendNumber(std::string& text, float value)
 
 }  // namespace
 
-std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum)
 {
     // Every point is placed (or refused) before a byte is written.
     std::vector<std::vector<PointTable::Point>> positions;
@@ -39,7 +39,7 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
 
     std::string text;
     text.reserve(room);
-    appendGpxHead(text, name, bounds);
+    appendGpxHead(text, name, bounds, datum);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         appendGpxTrackHead(text, tracks[t].name);
         // A segment for each of the track's parts.
@@ -57,13 +57,14 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
     return text;
 }
 
-void appendGpxHead(std::string& text, std::string_view name, const std::optional<BoundingBox>& bounds)
+void appendGpxHead(std::string& text, std::string_view name, const std::optional<BoundingBox>& bounds, Datum datum)
 {
     text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     text += "<gpx version=\"1.1\" creator=\"kld2kml " KLD2KML_VERSION
             "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
     text += "\t<metadata>\r\n";
     ((text += "\t\t<name>") += documentNameLine(name)) += "</name>\r\n";
+    if (const auto note = datumNote(datum)) ((text += "\t\t<desc>") += documentNameLine(*note)) += "</desc>\r\n";
     if (bounds) {
         text += "\t\t<bounds minlat=\"";
         appendNumber(text, bounds->minLatitude);

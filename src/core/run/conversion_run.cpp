@@ -49,18 +49,21 @@ bool chosen(const std::optional<DocumentChoice>& choice, DocumentFormat format)
 }
 
 // Calls `chunk(first, table)` for each run of up to kChunkPoints of the
-// track's points, converted into `table`; `first` counts from 0. Every pass
-// over a track's converted positions goes through here, so that each sees
-// the very positions the others do.
+// track's points, converted into `table` in the file's datum; `first` counts
+// from 0. Every pass over a track's converted positions goes through here, so
+// that each sees the very positions the others do. The number of positions
+// left as they are.
 template <class Chunk>
-void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
-                     RunHost& host, Chunk&& chunk)
+unsigned convertInChunks(const OpenedTrackFile& opened, const TrackSlot& track, PointTable& table,
+                         CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
 {
+    unsigned outside = 0;
     for (unsigned first = 0; first < track.points; first += kChunkPoints) {
-        convertTrack(image, trackPart(track, first, std::min(kChunkPoints, track.points - first)), table, converter,
-                     host);
+        outside += convertTrack(opened.image, trackPart(track, first, std::min(kChunkPoints, track.points - first)),
+                                table, converter, host, opened.datum);
         chunk(first, table);
     }
+    return outside;
 }
 
 // What a document of all the tracks says before their points, taken from a
@@ -86,7 +89,7 @@ TracksAhead firstPass(const OpenedTrackFile& opened, const std::optional<Documen
     for (const auto& track : opened.tracks) {
         announceTrack(host, track);
         TrackLength length;
-        convertInChunks(opened.image, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
+        const auto outside = convertInChunks(opened, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
             if (lengths) length.add(chunk.points());
             if (!(lengths || bounds) || ahead.offTheMap) return;
             try {
@@ -98,6 +101,7 @@ TracksAhead firstPass(const OpenedTrackFile& opened, const std::optional<Documen
             if (const auto box = boundingBox(positions))
                 ahead.bounds = ahead.bounds ? enclosingBox(*ahead.bounds, *box) : *box;
         });
+        tellPointsOutsideChina(host, track.number, outside);
         if (lengths) ahead.metres.push_back(length.metres());
     }
     return ahead;
@@ -133,11 +137,11 @@ std::optional<Failure> formInChunks(DocumentFormat format, const DocumentChoice&
     CoordinateConverter converter;
     std::vector<PointTable::Point> positions;
     if (kml)
-        appendKmlHead(text, pathText(choice.name), tracks, choice.style);
+        appendKmlHead(text, pathText(choice.name), tracks, choice.style, opened.datum);
     else if (format == DocumentFormat::gpx)
-        appendGpxHead(text, pathText(choice.name), ahead.bounds);
+        appendGpxHead(text, pathText(choice.name), ahead.bounds, opened.datum);
     else if (format == DocumentFormat::geojson)
-        appendGeojsonHead(text, pathText(choice.name));
+        appendGeojsonHead(text, pathText(choice.name), opened.datum);
     else
         appendCsvHead(text);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -148,7 +152,7 @@ std::optional<Failure> formInChunks(DocumentFormat format, const DocumentChoice&
             appendGpxTrackHead(text, tracks[i].name);
         else if (format == DocumentFormat::geojson)
             appendFeatureHead(text, tracks[i].name, track.number, track.points, ahead.metres[i]);
-        convertInChunks(opened.image, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
+        convertInChunks(opened, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
             if (kml) {
                 appendPointLines(text, chunk.points());
             } else if (format == DocumentFormat::csv) {
@@ -200,7 +204,8 @@ void writeCleanTracks(RunHost& host, const OpenedTrackFile& opened, const std::o
     CoordinateConverter converter;
     for (std::size_t i = 0; i < opened.tracks.size(); ++i) {
         announceTrack(host, opened.tracks[i]);
-        convertTrack(opened.image, opened.tracks[i], table, converter, host);
+        tellPointsOutsideChina(host, opened.tracks[i].number,
+                               convertTrack(opened.image, opened.tracks[i], table, converter, host, opened.datum));
         auto clean = cleanedTrack(table, opened.tracks[i], cleaning);
         if (clean.points.empty()) {
             host.trackLeftEmpty(opened.tracks[i].number);
@@ -217,7 +222,7 @@ void writeCleanTracks(RunHost& host, const OpenedTrackFile& opened, const std::o
                           choice->palette ? std::optional<std::string>(trackPalette(kept[k])) : std::nullopt,
                           cleaned[k].partStarts, cleaned[k].split});
     }
-    writeChosenDocuments(*choice, tracks, documents, &host);
+    writeChosenDocuments(*choice, tracks, documents, opened.datum, &host);
 }
 
 }  // namespace

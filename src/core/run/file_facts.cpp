@@ -4,7 +4,7 @@
 
 namespace kld2kml {
 
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator,
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator, Datum datum,
                     const TrackCleaning& cleaning)
 {
     const auto trackCount = trackCountOf(image);
@@ -12,7 +12,7 @@ FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char
     TrackFacts& total = file.total;
     PointTable table;
     for (const auto& track : nonEmptyTracks(image, trackCount)) {
-        convertTrack(image, track, table, corrections, separator);
+        const unsigned outside = convertTrack(image, track, table, corrections, separator, datum);
         std::vector<CleaningEffect> effects;
         TrackFacts facts{};
         if (cleaning.any()) {
@@ -24,7 +24,7 @@ FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char
         total.points += facts.points;
         total.metres += facts.metres;
         if (const auto& box = facts.bounds) total.bounds = total.bounds ? enclosingBox(*total.bounds, *box) : *box;
-        file.tracks.push_back({track.number, facts, track.pointsPastEnd, std::move(effects)});
+        file.tracks.push_back({track.number, facts, track.pointsPastEnd, outside, std::move(effects)});
     }
     return file;
 }

@@ -20,6 +20,7 @@ struct FileTrackFacts {
     std::size_t number;  // its slot number
     TrackFacts facts;
     unsigned pointsPastEnd = 0;  // how many of its points lie wholly or partly past the end, read as a run reads them
+    unsigned pointsOutsideChina = 0;  // under a datum other than WGS-84, its positions left as they are
     // With cleaning, the track as read and after each rule asked for; its facts are those of the clean track.
     std::vector<CleaningEffect> effects = {};
 };
@@ -34,9 +35,11 @@ struct FileFacts {
     std::optional<TrackRange> tracksPastEnd;  // the counted tracks a run never reaches
 };
 
-// The facts of a file, its points converted and cleaned as a run converts
-// and cleans them: corrections that fail, fail at the first track.
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator,
+// The facts of a file, its points converted as a run converts them, into
+// positions in `datum`, and cleaned as a run cleans them, so that they are
+// the facts of the positions written: corrections that fail, fail at the
+// first track.
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator, Datum datum = Datum::wgs84,
                     const TrackCleaning& cleaning = {});
 
 }  // namespace kld2kml

@@ -27,7 +27,7 @@ def track_file(count, slots, size=None):
 
 
 def run_seed(track, ns=b'-0.01', we=b'-0.01', comma=False, answers=0xFF, formats=0):
-    """formats: the flags' bits 1-7 (GPX, GeoJSON, CSV, without KML, a line colour, cleaning, a point limit)."""
+    """formats: the flags' bits 1-7 (GPX, GeoJSON, CSV, without KML, a line colour; bits 6-7 the datum, 3 for cleaning)."""
     return bytes([(1 if comma else 0) | formats, answers, len(ns)]) + ns + bytes([len(we)]) + we + track
 
 
