@@ -111,9 +111,9 @@ TracksAhead firstPass(const OpenedTrackFile& opened, const std::optional<Documen
 // and writes it into `document` a few MiB at a time; a KMZ archive is
 // deflated as its KML is formed. The failure that keeps the document from
 // being formed, if any: the KMZ archive cannot hold it.
-std::optional<Failure> formInChunks(DocumentFormat format, const DocumentChoice& choice, const OpenedTrackFile& opened,
-                                    std::span<const DocumentTrack> tracks, const TracksAhead& ahead, RunHost& host,
-                                    StagedDocument& document)
+std::optional<Failure> formInChunks(DocumentFormat format, const DocumentChoice& choice,
+                                    const OpenedTrackFile& opened, std::span<const DocumentTrack> tracks,
+                                    const TracksAhead& ahead, RunHost& host, StagedDocument& document)
 {
     std::optional<KmzStream> kmz;
     if (format == DocumentFormat::kmz) kmz.emplace(zipTime(localTimeNow()));
@@ -245,9 +245,7 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
     std::vector<DocumentTrack> tracks;
     for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
         const std::size_t number = opened->tracks[i].number;
-        tracks.push_back({number,
-                          pathText(trackDocumentName(choice->name, number)),
-                          {},
+        tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
                           choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
     }
     StagedChoice staged;

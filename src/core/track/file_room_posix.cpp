@@ -36,7 +36,7 @@ void* fileRoom(std::size_t bytes)
 #ifdef MADV_HUGEPAGE
     if (inLargePages(bytes)) {
         const std::size_t room = largeRoom(bytes);
-        void* pages = ::operator new (room, std::align_val_t{kLargePage});
+        void* pages = ::operator new(room, std::align_val_t{kLargePage});
         ::madvise(pages, room, MADV_HUGEPAGE);
         return pages;
     }
@@ -48,7 +48,7 @@ void freeFileRoom(void* room, [[maybe_unused]] std::size_t bytes) noexcept
 {
 #ifdef MADV_HUGEPAGE
     if (inLargePages(bytes)) {
-        ::operator delete (room, std::align_val_t{kLargePage});
+        ::operator delete(room, std::align_val_t{kLargePage});
         return;
     }
 #endif
