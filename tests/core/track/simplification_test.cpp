@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -105,6 +107,58 @@ INSTANTIATE_TEST_SUITE_P(Tracks, SimplifiedWalk,
                                          WalkCase{"a drive", 3000, 10, 60, 0.1, 10},
                                          WalkCase{"jitter at a stop", 1500, 0.1, 3, 3.14, 2},
                                          WalkCase{"a flight", 200, 500, 1000, 0.05, 50}));
+
+// Douglas and Peucker's division as plainly as it can be written: every
+// stretch's points measured, on the simplification's own plane.
+std::vector<std::size_t> plainDivision(const std::vector<Point>& points, double metres)
+{
+    const auto runs = planeRuns(points);
+    EXPECT_EQ(runs.size(), 1u);
+    const auto& plane = runs.front().plane;
+    std::vector<std::size_t> kept{0, plane.size() - 1};
+    std::vector<std::pair<std::size_t, std::size_t>> stretches{{0, plane.size() - 1}};
+    while (!stretches.empty()) {
+        const auto [lo, hi] = stretches.back();
+        stretches.pop_back();
+        double farthest = -1;
+        std::size_t at = lo;
+        for (std::size_t i = lo + 1; i < hi; ++i) {
+            const double distance = segmentDistance(plane[i], plane[lo], plane[hi]);
+            if (distance > farthest) farthest = distance, at = i;
+        }
+        if (!(farthest > metres)) continue;
+        kept.push_back(at);
+        stretches.push_back({lo, at});
+        stretches.push_back({at, hi});
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// A zigzag whose swings shrink, so that every division peels off one point
+// and the plain scans soon cost too much: the rest of the division is found
+// on the hull tree, here over a winding walk that turns back on itself too.
+TEST(Simplification, FindsOnTheHullsWhatThePlainDivisionFinds)
+{
+    std::mt19937 random(10);
+    for (int round = 0; round < 4; ++round) {
+        std::vector<Point> points;
+        for (int i = 0; i < 2500; ++i) {
+            const double swing = (30 - 10.0 * i / 2500) * (i % 2 ? 1 : -1);
+            points.push_back({static_cast<float>(0.1 + 2.0 * i / 111'320), static_cast<float>(0.2 + swing / 110'570)});
+        }
+        const auto walk = randomWalk(random, 2500, points.back(), 1, 20, 1.5);
+        points.insert(points.end(), walk.begin() + 1, walk.end());
+        for (const double metres : {1.0, 5.0, 25.0}) {
+            const auto kept = simplifiedIndices(points, metres);
+            EXPECT_EQ(kept, plainDivision(points, metres)) << round << ", " << metres << " m";
+            EXPECT_LE(farthestLeftOut(points, kept), metres + 1e-6);
+        }
+        const auto fitted = simplificationWithin(points, 300);
+        EXPECT_LE(fitted.indices.size(), 300u);
+        EXPECT_EQ(fitted.indices, plainDivision(points, fitted.metres));
+    }
+}
 
 TEST(Simplification, TakesAStraightLineToItsEndsAndKeepsAZigzag)
 {
