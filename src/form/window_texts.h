@@ -48,6 +48,8 @@ constexpr FileFilter documentFilter(DocumentFormat format)
         return {"KMZ files (*.kmz)", "*.kmz"};
     case DocumentFormat::csv:
         return {"CSV files (*.csv)", "*.csv"};
+    case DocumentFormat::html:
+        return {"Map page (*.html)", "*.html"};
     }
     return {};
 }

@@ -38,7 +38,7 @@ using test::Output;
 // The one usage line a usage error shows.
 const std::string kUsageLine =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
-    "[--palette] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
+    "[--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -841,11 +841,24 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
 {
     twoTrackExample("a.cld");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"-f", "gpx,txt", "a.cld"}, "--format: 'gpx,txt' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "", "a.cld"}, "--format: '' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml and kmz formats"},
-        {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
+        {{"-f", "gpx,txt", "a.cld"}, "--format: 'gpx,txt' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "", "a.cld"}, "--format: '' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml, kmz and html formats"},
+        {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml, kmz and html formats"},
+        {{"--tiles", "amap", "a.cld"}, "--tiles is only for the html format"},
+        {{"-f", "html", "--tiles-datum", "gcj02", "a.cld"}, "--tiles-datum is only for --tiles URL"},
+        {{"-f", "html", "--tiles", "google", "a.cld"},
+         "--tiles: 'google' is neither a tile source (opentopomap, amap, amap-satellite, tianditu, "
+         "tianditu-satellite) nor a tile template such as https://host/{z}/{x}/{y}.png"},
+        {{"-f", "html", "--tiles", "https://t.example/{z}/{x}/{y}.png\"</script>", "a.cld"},
+         "--tiles: 'https://t.example/{z}/{x}/{y}.png\"</script>' is neither a tile source (opentopomap, amap, "
+         "amap-satellite, tianditu, tianditu-satellite) nor a tile template such as https://host/{z}/{x}/{y}.png"},
+        {{"-f", "html", "--tiles", "amap", "--tiles-datum", "gcj02", "a.cld"},
+         "--tiles-datum: a datum is only for a tile template; amap has its own"},
+        {{"-f", "html", "--tiles", "https://t.example/{z}/{x}/{y}.png", "--tiles-datum", "bd09", "a.cld"},
+         "--tiles-datum: 'bd09' is not a datum of tiles: wgs84 or gcj02"},
+        {{"--info", "--open", "a.cld"}, "--open cannot go with --info, which writes nothing"},
         {{"--color", "teal-ish", "a.cld"},
          "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
         {{"--width", "0", "a.cld"},

@@ -387,7 +387,8 @@ TEST_P(SaveType, DecidesTheFormatAndTheExtensionAndIsOfferedAgain)
     // track's offers the name and the type chosen for the first.
     ASSERT_EQ(window.save.offered.size(), 2u);
     const std::vector<std::string> types = {"google earth files (*.kml)", "GPX files (*.gpx)",
-                                            "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)"};
+                                            "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)",
+                                            "Map page (*.html)"};
     EXPECT_EQ(window.save.types, (std::vector<std::vector<std::string>>(2, types)));
     const std::size_t kept = c.type < types.size() ? c.type : 0;
     EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, kept}));

@@ -100,6 +100,7 @@ TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
         {"GeoJSON files (*.geojson)", DocumentFormat::geojson},
         {"KMZ files (*.kmz)", DocumentFormat::kmz},
         {"CSV files (*.csv)", DocumentFormat::csv},
+        {"Map page (*.html)", DocumentFormat::html},
     };
     ASSERT_EQ(kDocumentFilters.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -486,7 +486,7 @@ void WindowTest::saveTypeDecidesTheDocumentsFormat()
     QVERIFY(window.messages.shown.empty());
     const QStringList types = {QStringLiteral("google earth files (*.kml)"), QStringLiteral("GPX files (*.gpx)"),
                                QStringLiteral("GeoJSON files (*.geojson)"), QStringLiteral("KMZ files (*.kmz)"),
-                               QStringLiteral("CSV files (*.csv)")};
+                               QStringLiteral("CSV files (*.csv)"), QStringLiteral("Map page (*.html)")};
     QCOMPARE(window.save.filterLists, QList<QStringList>(2, types));
     // The second track's dialog offers the type and the name chosen for the first.
     QCOMPARE(window.save.offeredFilters, QList<int>({0, 1}));

@@ -119,7 +119,7 @@ private:
 // The save dialog's filters as the dialog is given them.
 const std::wstring kDocumentTypes =
     L"google earth files (*.kml)|*.kml|GPX files (*.gpx)|*.gpx|GeoJSON files (*.geojson)|*.geojson|"
-    L"KMZ files (*.kmz)|*.kmz|CSV files (*.csv)|*.csv";
+    L"KMZ files (*.kmz)|*.kmz|CSV files (*.csv)|*.csv|Map page (*.html)|*.html";
 
 std::wstring textOf(HWND window)
 {

@@ -6,6 +6,7 @@
 #include "formats/kml_document.h"
 #include "formats/kmz_archive.h"
 #include "formats/local_time.h"
+#include "formats/map_page.h"
 #include "text/path_text.h"
 
 namespace kld2kml {
@@ -24,6 +25,7 @@ constexpr std::array<FormatWords, kDocumentFormats.size()> kFormatWords{{
     {DocumentFormat::geojson, "geojson", ".geojson"},
     {DocumentFormat::kmz, "kmz", ".kmz"},
     {DocumentFormat::csv, "csv", ".csv"},
+    {DocumentFormat::html, "html", ".html"},
 }};
 
 const FormatWords& wordsOf(DocumentFormat format)
@@ -71,9 +73,11 @@ std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std
 }
 
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style)
+                          const LineStyle& style, const MapTiles& tiles)
 {
     switch (format) {
+    case DocumentFormat::html:
+        return mapPage(name, tracks, style, tiles);
     case DocumentFormat::gpx:
         return gpxDocument(name, tracks);
     case DocumentFormat::geojson:

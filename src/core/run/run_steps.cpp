@@ -31,7 +31,7 @@ StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const 
         auto document = documents.stage(documentFileName(choice.name, format));
         std::string text;
         try {
-            text = trackDocument(format, name, tracks, choice.style);
+            text = trackDocument(format, name, tracks, choice.style, choice.tiles);
         } catch (const Failure& failure) {
             staged.unformed.push_back(failure);
             continue;

@@ -1,0 +1,172 @@
+#include "formats/map_page.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "coords/number_text.h"
+#include "formats/map_page_parts.h"
+#include "formats/map_position.h"
+#include "text/json_text.h"
+#include "text/path_text.h"
+#include "text/text_lines.h"
+#include "text/xml_text.h"
+#include "track/track_facts.h"
+
+namespace kld2kml {
+namespace {
+
+// The document's own line style, as KML writes it: a translucent cyan, six pixels wide.
+constexpr std::string_view kDefaultColor = "64eeee17";
+constexpr std::string_view kDefaultWidth = "6";
+
+// The most a position takes in the data: two numbers and two commas.
+constexpr std::size_t kPositionRoom = 2 * kMaxNumberText + 2;
+
+// A KML colour (aabbggrr) as the page draws it: "#rrggbb" and the opacity.
+void appendColor(std::string& text, std::string_view kml)
+{
+    constexpr char kHex[] = "0123456789abcdef";
+    const auto digit = [&](std::size_t i) { return static_cast<int>(std::string_view(kHex).find(kml[i])); };
+    ((((text += "\"color\":\"#") += kml.substr(6, 2)) += kml.substr(4, 2)) += kml.substr(2, 2)) += "\",";
+    const int alpha = digit(0) * 16 + digit(1);
+    ((text += "\"opacity\":") += numberText(static_cast<float>(alpha) / 255.0f)) += ",";
+}
+
+// The positions as a flat JSON list: latitude, longitude, latitude, …
+void appendPositions(std::string& text, const std::vector<PointTable::Point>& positions)
+{
+    text += '[';
+    appendLines(text, positions.size(), kPositionRoom, [&positions](std::size_t i, char* out) {
+        if (i > 0) *out++ = ',';
+        out = formatNumber(positions[i].latitude, out);
+        *out++ = ',';
+        return formatNumber(positions[i].longitude, out);
+    });
+    text += ']';
+}
+
+void appendTrack(std::string& text, const DocumentTrack& track, const LineStyle& style, bool first)
+{
+    const auto positions = mapPositions(track);
+    std::vector<PointTable::Point> shifted;
+    shifted.reserve(positions.size());
+    for (const auto& position : positions) shifted.push_back(gcj02Position(position));
+    const auto same = [](const PointTable::Point& a, const PointTable::Point& b) {
+        return a.latitude == b.latitude && a.longitude == b.longitude;
+    };
+    const bool moved = !std::equal(positions.begin(), positions.end(), shifted.begin(), same);
+
+    const TrackFacts facts = trackFacts(track.points);
+    text += first ? "\r\n{" : ",\r\n{";
+    ((text += "\"name\":") += scriptJsonString(track.name)) += ",";
+    ((text += "\"number\":") += std::to_string(track.number)) += ",";
+    appendColor(text, track.color ? *track.color : style.color ? *style.color : std::string(kDefaultColor));
+    ((text += "\"width\":") += style.width ? *style.width : std::string(kDefaultWidth)) += ",";
+    ((text += "\"points\":") += std::to_string(facts.points)) += ",";
+    ((text += "\"length\":\"") += metresText(facts.metres)) += "\",";
+    if (const auto& box = facts.bounds) {
+        text += "\"bounds\":[\"";
+        ((((((text += numberText(box->minLatitude)) += "\",\"") += numberText(box->maxLatitude)) += "\",\"") +=
+          numberText(box->minLongitude)) += "\",\"") += numberText(box->maxLongitude);
+        text += "\"],";
+    }
+    text += "\r\n\"positions\":";
+    appendPositions(text, positions);
+    if (moved) {
+        text += ",\r\n\"gcj02\":";
+        appendPositions(text, shifted);
+    }
+    text += '}';
+}
+
+void appendSources(std::string& text, const MapTiles& tiles)
+{
+    text += "\"sources\":[";
+    bool first = true;
+    for (const auto& source : kTileSources) {
+        if (source.needsKey && tiles.tiandituKey.empty()) continue;
+        text += first ? "\r\n{" : ",\r\n{";
+        first = false;
+        ((text += "\"name\":") += scriptJsonString(source.name)) += ",";
+        ((text += "\"label\":") += scriptJsonString(source.label)) += ",";
+        ((text += "\"labelZh\":") += scriptJsonString(source.labelZh)) += ",";
+        ((text += "\"url\":") += scriptJsonString(source.url)) += ",";
+        if (!source.labels.empty()) ((text += "\"labels\":") += scriptJsonString(source.labels)) += ",";
+        ((text += "\"subdomains\":") += scriptJsonString(source.subdomains)) += ",";
+        ((text += "\"attribution\":") += scriptJsonString(source.attribution)) += ",";
+        ((text += "\"maxZoom\":") += std::to_string(source.maxZoom)) += ",";
+        (text += "\"gcj02\":") += source.gcj02 ? "true}" : "false}";
+    }
+    // The user's own template, last, and shown first.
+    const bool own = !tiles.source.empty() && !tileSourceNamed(tiles.source);
+    if (own) {
+        text += first ? "\r\n{" : ",\r\n{";
+        text += "\"name\":\"own\",\"label\":\"Your tiles\",\"labelZh\":\"自选地图\",";
+        ((text += "\"url\":") += scriptJsonString(tiles.source)) += ",";
+        text += "\"subdomains\":\"abc\",\"attribution\":\"\",\"maxZoom\":19,";
+        (text += "\"gcj02\":") += tiles.templateInGcj02 ? "true}" : "false}";
+    }
+    text += "],\r\n";
+    const std::string shown = own ? "own" : tiles.source.empty() ? std::string(kDefaultTileSource) : tiles.source;
+    ((text += "\"tiles\":") += scriptJsonString(shown)) += ",\r\n";
+    if (!tiles.tiandituKey.empty()) ((text += "\"key\":") += scriptJsonString(tiles.tiandituKey)) += ",\r\n";
+}
+
+}  // namespace
+
+std::string scriptJsonString(std::string_view text)
+{
+    std::string quoted = jsonString(text);
+    std::string escaped;
+    escaped.reserve(quoted.size());
+    for (const char c : quoted) {
+        if (c == '<')
+            escaped += "\\u003c";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+PointTable::Point gcj02Position(PointTable::Point position)
+{
+    return position;
+}
+
+std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                    const MapTiles& tiles)
+{
+    using namespace map_page_parts;
+    std::string data = "{";
+    std::size_t points = 0;
+    for (const auto& track : tracks) points += track.points.size();
+    data.reserve(1024 + points * 2 * kPositionRoom);
+    ((data += "\"name\":") += scriptJsonString(name)) += ",\r\n";
+    appendSources(data, tiles);
+    data += "\"tracks\":[";
+    for (std::size_t t = 0; t < tracks.size(); ++t) appendTrack(data, tracks[t], style, t == 0);
+    data += "]}";
+
+    std::string page;
+    page.reserve(kLeafletScript.size() + kLeafletStyle.size() + kLeafletNotice.size() + kPageStyle.size() +
+                 kPageScript.size() + data.size() + 1024 + name.size());
+    page += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n";
+    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    // Nothing but tiles and the page's own parts: no script, style sheet or
+    // image from the network or from beside the page.
+    page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
+            "style-src 'unsafe-inline'; img-src data: http: https:\">\r\n";
+    page += "<meta name=\"generator\" content=\"kld2kml " KLD2KML_VERSION "\">\r\n";
+    ((page += "<title>") += documentNameLine(pathText(textPath(name).filename()))) += "</title>\r\n";
+    ((page += "<style>\r\n") += kLeafletStyle) += "</style>\r\n";
+    ((page += "<style>\r\n") += kPageStyle) += "</style>\r\n";
+    ((page += "<script>\r\n/*\r\n") += kLeafletNotice) += "*/\r\n";
+    (page += kLeafletScript) += "\r\n</script>\r\n";
+    page += "</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n";
+    ((page += "<script type=\"application/json\" id=\"kld2kml-data\">") += data) += "</script>\r\n";
+    ((page += "<script>\r\n") += kPageScript) += "</script>\r\n";
+    page += "</body>\r\n</html>\r\n";
+    return page;
+}
+
+}  // namespace kld2kml
