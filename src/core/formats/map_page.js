@@ -20,10 +20,11 @@
         var pairs = new Array(flat.length / 2);
         var turns = 0, previous = null;
         for (var i = 0; i < pairs.length; ++i) {
-            var longitude = flat[2 * i + 1] + turns;
+            // Each longitude is its data's plus whole turns, in one sum.
+            var data = flat[2 * i + 1], longitude = data + 360 * turns;
             if (previous !== null) {
-                while (longitude - previous > 180) { longitude -= 360; turns -= 360; }
-                while (longitude - previous < -180) { longitude += 360; turns += 360; }
+                while (longitude - previous > 180) longitude = data + 360 * --turns;
+                while (longitude - previous < -180) longitude = data + 360 * ++turns;
             }
             pairs[i] = [flat[2 * i], longitude];
             previous = longitude;
@@ -56,11 +57,15 @@
         layer.kld2kmlDatum = source.gcj02 ? "gcj02" : "wgs84";
         layer.kld2kmlName = source.name;
         // No tile of the map shown has loaded and some have failed: the map could not be loaded.
-        var loaded = 0, failed = 0;
+        var loaded = 0, failed = 0, settled = false;
+        base.on("loading", function () { settled = false; });
         base.on("tileload", function () { ++loaded; if (shown === layer) showNotice(false); });
         base.on("tileerror", function () { ++failed; });
-        base.on("load", function () { if (shown === layer && loaded === 0 && failed > 0) showNotice(true); });
-        layer.kld2kmlTiles = function () { return { loaded: loaded, failed: failed }; };
+        base.on("load", function () {
+            settled = true;
+            if (shown === layer && loaded === 0 && failed > 0) showNotice(true);
+        });
+        layer.kld2kmlTiles = function () { return { loaded: loaded, failed: failed, settled: settled }; };
         layers[chinese ? source.labelZh : source.label] = layer;
         if (source.name === data.tiles) shown = layer;
     });
