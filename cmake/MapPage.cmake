@@ -6,6 +6,8 @@
 # systems' pages hold the same bytes.
 set(KLD2KML_LEAFLET_DIR /usr/share/javascript/leaflet CACHE PATH "Leaflet's script, style sheet and images")
 set(KLD2KML_LEAFLET_COPYRIGHT /usr/share/doc/libjs-leaflet/copyright CACHE FILEPATH "Leaflet's copyright file")
+# Leaflet's licence notice as a text file, which the Windows packages carry.
+set(KLD2KML_LEAFLET_NOTICE_FILE ${CMAKE_BINARY_DIR}/packaging/LEAFLET-LICENSE.txt)
 
 # kld2kml_map_page_source(OUTPUT PAGE_STYLE PAGE_SCRIPT)
 function(kld2kml_map_page_source output page_style page_script)
@@ -58,6 +60,11 @@ function(kld2kml_map_page_source output page_style page_script)
   string(REGEX REPLACE "\n +" "\n" licence "${licence}")
   string(REGEX REPLACE "^ +" "" licence "${licence}")
   set(notice "Leaflet, a JavaScript library for interactive maps, ${licence_name} licence:\n${holders}\n${licence}\n")
+  # The same notice as a file for the Windows zip and setup program, with CR LF line ends.
+  string(REPLACE "\n" "\r\n" notice_lines "${notice}")
+  file(WRITE ${KLD2KML_LEAFLET_NOTICE_FILE}.new "${notice_lines}")
+  file(COPY_FILE ${KLD2KML_LEAFLET_NOTICE_FILE}.new ${KLD2KML_LEAFLET_NOTICE_FILE} ONLY_IF_DIFFERENT)
+  file(REMOVE ${KLD2KML_LEAFLET_NOTICE_FILE}.new)
 
   # Each part goes into a raw string literal; none may end it, nor hold a
   # carriage return (which a compiler may drop), nor close the element it is in.
