@@ -35,6 +35,8 @@ public:
         FileDialog& saveDialog;
         MessageBoxes& messages;
         std::filesystem::path settingsFile;
+        // What opens the map pages a run writes in the desktop's browser.
+        kld2kml::DocumentOpener& pages;
     };
 
     static constexpr int kClientWidth = 287;

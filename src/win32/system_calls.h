@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <filesystem>
+
+#include "files/document_opener.h"
+
 // The window's modal dialogs, message boxes and beep, as the Win32 calls
 // that show them. The program passes the system's own (SystemCalls); the
 // tests pass scripted ones that answer without showing anything.
@@ -21,6 +25,8 @@ public:
     virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
     // MessageBeep.
     virtual void messageBeep(UINT type) = 0;
+    // ShellExecuteW's "open" of a document: TRUE when a program took it.
+    virtual bool openDocument(const std::filesystem::path& file) = 0;
 };
 
 // The calls themselves.
@@ -34,4 +40,8 @@ public:
         return MessageBoxW(owner, text, caption, type);
     }
     void messageBeep(UINT type) override { MessageBeep(type); }
+    bool openDocument(const std::filesystem::path& file) override { return opener_.open(file); }
+
+private:
+    kld2kml::DesktopOpener opener_;
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -81,12 +82,18 @@ public:
         return reply;
     }
     void messageBeep(UINT) override { ++beeps; }
+    bool openDocument(const fs::path& file) override
+    {
+        opened.push_back(file);
+        return true;
+    }
     DWORD dialogError() override { return dialogFailure; }
 
     std::deque<std::optional<fs::path>> openAnswers;
     std::deque<std::optional<fs::path>> saveAnswers;
     // The filter chosen with each save answer, counted from 1; none left: the one offered.
     std::deque<DWORD> saveFilters;
+    std::vector<fs::path> opened;  // the documents given to the shell to open, in turn
     std::deque<int> replies;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -675,6 +682,9 @@ TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
     EXPECT_EQ(folder.names(), names);
     const std::string document = contentsOf(file(c.written));
     EXPECT_NE(document.find(c.holds), std::string::npos) << c.written;
+    // A map page, and no other document, is opened in the browser once written.
+    const bool page = std::string_view(c.written).ends_with(".html");
+    EXPECT_EQ(calls.opened, page ? std::vector<fs::path>{file(c.written)} : std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -684,6 +694,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, kGpxPoint},
                     TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5,
                              "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
+                    TypeCase{"MapPage", 6, "walk", "walk.html", 6, "\"positions\":[39.825848,116.29139]"},
                     TypeCase{"AFilterOfTheUsersOwnIsKml", 0, "walk", "walk.kml", 1, kFirstPointLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
