@@ -92,4 +92,12 @@ std::string trackDocument(DocumentFormat format, std::string_view name, std::spa
     return kmlTrackDocument(name, tracks, style);
 }
 
+void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                        const LineStyle& style, const MapTiles& tiles,
+                        const std::function<void(std::string_view)>& out)
+{
+    if (format == DocumentFormat::html) return writeMapPage(name, tracks, style, tiles, out);
+    out(trackDocument(format, name, tracks, style, tiles));
+}
+
 }  // namespace kld2kml

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,5 +60,11 @@ struct DocumentTrack {
 // A map page shows the tiles `tiles` chooses first; no other format has tiles.
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
                           const LineStyle& style, const MapTiles& tiles = {});
+// The same document handed to `out` in pieces, once all of it can be formed:
+// a map page's fixed parts go out as they are, uncopied; any other document
+// as one piece.
+void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                        const LineStyle& style, const MapTiles& tiles,
+                        const std::function<void(std::string_view)>& out);
 
 }  // namespace kld2kml

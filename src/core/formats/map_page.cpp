@@ -133,11 +133,12 @@ PointTable::Point gcj02Position(PointTable::Point position)
     return position;
 }
 
-std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
-                    const MapTiles& tiles)
+void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                  const MapTiles& tiles, const std::function<void(std::string_view)>& out)
 {
     using namespace map_page_parts;
-    std::string data = "{";
+    // Every point is placed (or refused) before a byte is handed out.
+    std::string data = "<script type=\"application/json\" id=\"kld2kml-data\">{";
     std::size_t points = 0;
     for (const auto& track : tracks) points += track.points.size();
     data.reserve(1024 + points * 2 * kPositionRoom);
@@ -145,27 +146,37 @@ std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks
     appendSources(data, tiles);
     data += "\"tracks\":[";
     for (std::size_t t = 0; t < tracks.size(); ++t) appendTrack(data, tracks[t], style, t == 0);
-    data += "]}";
+    data += "]}</script>\r\n";
 
-    std::string page;
-    page.reserve(kLeafletScript.size() + kLeafletStyle.size() + kLeafletNotice.size() + kPageStyle.size() +
-                 kPageScript.size() + data.size() + 1024 + name.size());
-    page += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n";
-    page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
+    std::string head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n";
+    head += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
     // Nothing but tiles and the page's own parts: no script, style sheet or
     // image from the network or from beside the page.
-    page += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
+    head += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
             "style-src 'unsafe-inline'; img-src data: http: https:\">\r\n";
-    page += "<meta name=\"generator\" content=\"kld2kml " KLD2KML_VERSION "\">\r\n";
-    ((page += "<title>") += documentNameLine(pathText(textPath(name).filename()))) += "</title>\r\n";
-    ((page += "<style>\r\n") += kLeafletStyle) += "</style>\r\n";
-    ((page += "<style>\r\n") += kPageStyle) += "</style>\r\n";
-    ((page += "<script>\r\n/*\r\n") += kLeafletNotice) += "*/\r\n";
-    (page += kLeafletScript) += "\r\n</script>\r\n";
-    page += "</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n";
-    ((page += "<script type=\"application/json\" id=\"kld2kml-data\">") += data) += "</script>\r\n";
-    ((page += "<script>\r\n") += kPageScript) += "</script>\r\n";
-    page += "</body>\r\n</html>\r\n";
+    head += "<meta name=\"generator\" content=\"kld2kml " KLD2KML_VERSION "\">\r\n";
+    ((head += "<title>") += documentNameLine(pathText(textPath(name).filename()))) += "</title>\r\n";
+    head += "<style>\r\n";
+    out(head);
+    out(kLeafletStyle);
+    out("</style>\r\n<style>\r\n");
+    out(kPageStyle);
+    out("</style>\r\n<script>\r\n/*\r\n");
+    out(kLeafletNotice);
+    out("*/\r\n");
+    out(kLeafletScript);
+    out("\r\n</script>\r\n</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n");
+    out(data);
+    out("<script>\r\n");
+    out(kPageScript);
+    out("</script>\r\n</body>\r\n</html>\r\n");
+}
+
+std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                    const MapTiles& tiles)
+{
+    std::string page;
+    writeMapPage(name, tracks, style, tiles, [&page](std::string_view piece) { page += piece; });
     return page;
 }
 

@@ -2,6 +2,7 @@
 
 // The map page writer: one HTML file that draws the tracks on a map in any browser, with nothing fetched but tiles.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace kld2kml {
 // Every line of the page's own ends in CR LF.
 std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
                     const MapTiles& tiles);
+// The same page handed to `out` piece by piece, its fixed parts (Leaflet's
+// some 170 KB among them) as they are, never copied into a text of its own.
+void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                  const MapTiles& tiles, const std::function<void(std::string_view)>& out);
 
 // The GCJ-02 position the page draws a WGS-84 map position at on a GCJ-02 map.
 PointTable::Point gcj02Position(PointTable::Point position);
