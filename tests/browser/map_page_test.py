@@ -248,7 +248,12 @@ class MapPageCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
-        shutil.rmtree(cls.folder)
+        # The browser's helpers may still be leaving its profile for a moment.
+        for _ in range(50):
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            if not cls.folder.exists():
+                break
+            time.sleep(0.1)
 
     def pages(self, out, *words):
         """Each input's map pages and GPX documents, written into `out` with the words given."""
@@ -353,6 +358,19 @@ class MapPageCase(unittest.TestCase):
                 self.assertIn('could not be loaded', notice)
                 if len(vertices[0]) > 1:
                     self.check_colour(page, self.browser.screenshot()[1], PLAIN)
+
+    def test_the_page_speaks_chinese_in_a_chinese_browser(self):
+        page = self.pages('words')[0]
+        self.browser.call('Emulation.setUserAgentOverride', userAgent='Mozilla/5.0 (X11; Linux x86_64)',
+                          acceptLanguage='zh-CN')
+        try:
+            self.check_page(page)
+            self.assertEqual(self.browser.evaluate('navigator.language'), 'zh-CN')
+            notice = self.browser.evaluate('document.getElementById("kld2kml-notice").textContent')
+            self.assertIn('无法加载地图', notice)
+            self.assertIn('长度', self.browser.evaluate('document.getElementById("kld2kml-facts").innerText'))
+        finally:
+            self.browser.call('Emulation.setUserAgentOverride', userAgent='', acceptLanguage='en-US')
 
     def test_facts_are_those_of_info_and_several_tracks_can_be_hidden(self):
         sample = self.folder / 'sample.cld'
