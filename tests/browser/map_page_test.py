@@ -9,7 +9,9 @@ script error. The polylines' vertices are read back through the browser and
 compared with the GPX document's positions, and a screenshot must show the
 track's colour at the vertices as the map projects them. A second run serves
 tiles from a server on 127.0.0.1 (--tiles with its template) and finds them
-under the track.
+under the track; a third serves them as a GCJ-02 map (--tiles-datum gcj02) and
+finds the track drawn at the positions of the core's transform, as the GPX
+document of --datum gcj02 holds them.
 
     map_page_test.py KLD2KML-CLI SAMPLE.cld [SCREENSHOT.png]
 
@@ -261,7 +263,7 @@ class MapPageCase(unittest.TestCase):
             run('-q', '-f', 'html,gpx', '-o', self.folder / out, *words, path)
         return sorted((self.folder / out).glob('*.html'))
 
-    def check_page(self, page, gpx=None):
+    def check_page(self, page, gpx=None, datum='wgs84'):
         """What every page must do: no script error, nothing fetched but tiles
         (of the sources it offers), the GPX document's positions as the lines'
         vertices; gives the vertices."""
@@ -269,6 +271,7 @@ class MapPageCase(unittest.TestCase):
         browser.open(page)
         self.assertEqual(browser.script_errors(), [], page.name)
         expected_hosts = self.tile_hosts()
+        self.assertEqual(browser.evaluate('kld2kmlPage.datum()'), datum, page.name)
         for url in browser.requests():
             if url.startswith('file:'):
                 self.assertEqual(url, page.as_uri(), f'{page.name} asked for a file beside it')
@@ -414,6 +417,34 @@ class MapPageCase(unittest.TestCase):
                     self.assertEqual(shot.getpixel((WIDTH // 2 + 300, HEIGHT // 2 + 200)), TILE, page.name)
                     if 'one' not in page.name:
                         self.check_colour(page, shot, TILE)
+        finally:
+            server.close()
+
+
+    def test_a_gcj02_map_draws_the_track_at_the_transforms_positions(self):
+        if '--datum' not in run('--help'):
+            self.skipTest('this kld2kml-cli has no --datum to give the transform\'s positions')
+        server = TileServer()
+        try:
+            shanghai = self.folder / 'a walk\'s "day" & <上海>.cld'
+            run('-q', '-f', 'html', '-o', self.folder / 'gcj02', '--tiles', server.template, '--tiles-datum', 'gcj02',
+                shanghai)
+            run('-q', '-f', 'gpx', '-o', self.folder / 'gcj02', '--datum', 'gcj02', shanghai)
+            run('-q', '-f', 'gpx', '-o', self.folder / 'wgs84', shanghai)
+            page = self.folder / 'gcj02' / 'a walk\'s "day" & <上海>-1.html'
+            vertices = self.check_page(page, datum='gcj02')
+            # Some hundreds of metres off the WGS-84 positions, as the transform has it in Shanghai.
+            for (lat, lon), (wgs_lat, wgs_lon) in zip(vertices[0], gpx_tracks(self.folder / 'wgs84' / page.with_suffix('.gpx').name)[0]):
+                metres = math.hypot((lat - wgs_lat) * 111_320, (lon - wgs_lon) * 111_320 * math.cos(math.radians(lat)))
+                self.assertGreater(metres, 100)
+                self.assertLess(metres, 1000)
+            # Back on a WGS-84 map, the track is drawn at the GPS positions again.
+            # The layer switcher's first map, OpenTopoMap, chosen as a user chooses it.
+            self.browser.evaluate('document.querySelectorAll(".leaflet-control-layers-base input")[0].click(), true')
+            self.assertEqual(self.browser.evaluate('kld2kmlPage.datum()'), 'wgs84')
+            drawn = self.browser.evaluate('kld2kmlPage.tracks[0].line.getLatLngs().map(function (p) { return [p.lat, p.lng]; })')
+            self.assertEqual([tuple(p) for p in drawn],
+                             gpx_tracks(self.folder / 'wgs84' / page.with_suffix('.gpx').name)[0])
         finally:
             server.close()
 
