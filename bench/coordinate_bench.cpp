@@ -13,6 +13,9 @@
 //   Format/formatNumberExact   its reference path, std::to_chars(float, fixed)
 //   Degrees                    the arithmetic alone
 //   StringApi/ConvertCoordinate  the string form, a new std::string per call
+//   Datum/gcj02, Datum/bd09    a converted position shifted into the datum
+//                              (positionInDatum), the mainland's test with it
+//   Datum/mainland             the mainland's test alone
 //
 // The points are a walker's fixes near 116.39 E, 39.89 N, longitude and
 // latitude in turn, with the default corrections.
@@ -27,6 +30,7 @@
 #include "converted_text.h"
 #include "coords/coordinate.h"
 #include "coords/coordinate_text.h"
+#include "coords/datum.h"
 #include "coords/number_text.h"
 
 namespace {
@@ -132,5 +136,42 @@ void ConvertCoordinate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ConvertCoordinate)->Name("StringApi/ConvertCoordinate");
+
+// The walker's fixes as positions, longitude and latitude from the same walk.
+std::vector<kld2kml::DatumPosition> positions(std::size_t count)
+{
+    const auto raws = walk(2 * count);
+    kld2kml::CoordinateConverter converter;
+    std::vector<kld2kml::DatumPosition> out;
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(
+            {converter.degrees(raws[2 * i], "E", kFields, '.'), converter.degrees(raws[2 * i + 1], "N", kFields, '.')});
+    return out;
+}
+
+void InDatum(benchmark::State& state, kld2kml::Datum datum)
+{
+    const auto fixes = positions(kValues);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kld2kml::positionInDatum(datum, fixes[i].longitude, fixes[i].latitude));
+        i = (i + 1) & (fixes.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(InDatum, gcj02, kld2kml::Datum::gcj02)->Name("Datum/gcj02");
+BENCHMARK_CAPTURE(InDatum, bd09, kld2kml::Datum::bd09)->Name("Datum/bd09");
+
+void Mainland(benchmark::State& state)
+{
+    const auto fixes = positions(kValues);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kld2kml::insideMainlandChina(fixes[i].longitude, fixes[i].latitude));
+        i = (i + 1) & (fixes.size() - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Mainland)->Name("Datum/mainland");
 
 }  // namespace

@@ -6,16 +6,26 @@
 set(KLD2KML_ICON ${PROJECT_SOURCE_DIR}/src/icon/kld2kml.svg)
 
 if(WIN32)
-  # Beside the programs: a plain-text README for Windows users, the user's
-  # manual as text and the licence, all with CR LF line ends, made from their
-  # LF sources.
+  # Beside the programs: a plain-text README for Windows users (in Chinese
+  # and English, UTF-8 with its byte-order mark, which Notepad needs to read
+  # it right on a Chinese system), the user's manual as text in both
+  # languages and the licence, all with CR LF line ends, made from their LF
+  # sources.
   set(KLD2KML_WINDOWS_README ${CMAKE_BINARY_DIR}/packaging/README.txt)
   set(KLD2KML_WINDOWS_USAGE ${CMAKE_BINARY_DIR}/packaging/usage.txt)
+  set(KLD2KML_WINDOWS_USAGE_ZH ${CMAKE_BINARY_DIR}/packaging/usage.zh-CN.txt)
   set(KLD2KML_WINDOWS_LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${KLD2KML_WINDOWS_README} @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/docs/usage.md ${KLD2KML_WINDOWS_USAGE} @ONLY NEWLINE_STYLE CRLF)
+  # The byte-order mark first: Notepad on a Chinese system reads a file without one in GBK.
+  string(ASCII 239 187 191 byte_order_mark)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/usage.zh-CN.md usage_zh)
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/usage.zh-CN.md.in "${byte_order_mark}${usage_zh}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/usage.zh-CN.md)
+  configure_file(${CMAKE_BINARY_DIR}/packaging/usage.zh-CN.md.in ${KLD2KML_WINDOWS_USAGE_ZH} @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KLD2KML_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_USAGE} ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
+  install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_USAGE} ${KLD2KML_WINDOWS_USAGE_ZH}
+                ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
   # The licence of Leaflet, which every map page holds (cmake/MapPage.cmake writes it).
   install(FILES ${KLD2KML_LEAFLET_NOTICE_FILE} DESTINATION .)
 
@@ -28,8 +38,9 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  # The README and the user's manual, Markdown to be read as it is.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/usage.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README and the user's manual in English and Chinese, Markdown to be read as it is.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.zh-CN.md ${PROJECT_SOURCE_DIR}/docs/usage.md
+                ${PROJECT_SOURCE_DIR}/docs/usage.zh-CN.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # The licence as Debian reads it (machine-readable), in place of LICENSE.
   install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/data/kld2kml.lintian-overrides
@@ -45,20 +56,32 @@ else()
   # The manual pages and the changelog go in gzipped, at the highest
   # compression and without a time stamp, so the package is the same at every build.
   find_program(KLD2KML_GZIP gzip REQUIRED)
+  # The Chinese pages go to the zh_CN manual, which man -L zh_CN and a
+  # Chinese locale read.
   set(gzipped)
   foreach(source ${PROJECT_SOURCE_DIR}/data/kld2kml.1 ${PROJECT_SOURCE_DIR}/data/kld2kml-cli.1
+                 ${PROJECT_SOURCE_DIR}/data/zh_CN/kld2kml.1 ${PROJECT_SOURCE_DIR}/data/zh_CN/kld2kml-cli.1
                  ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
     get_filename_component(name ${source} NAME)
-    set(gz ${CMAKE_BINARY_DIR}/doc/gz/${name}.gz)
+    get_filename_component(folder ${source} DIRECTORY)
+    get_filename_component(folder ${folder} NAME)
+    set(into ${CMAKE_BINARY_DIR}/doc/gz)
+    if(folder STREQUAL "zh_CN")
+      set(into ${CMAKE_BINARY_DIR}/doc/gz/zh_CN)
+    endif()
+    set(gz ${into}/${name}.gz)
     add_custom_command(OUTPUT ${gz}
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${CMAKE_BINARY_DIR}/doc/gz/${name}
-      COMMAND ${KLD2KML_GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/doc/gz/${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${into}
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${into}/${name}
+      COMMAND ${KLD2KML_GZIP} -9 -n -f ${into}/${name}
       DEPENDS ${source} VERBATIM)
     list(APPEND gzipped ${gz})
   endforeach()
   add_custom_target(kld2kml-docs ALL DEPENDS ${gzipped})
   install(FILES ${CMAKE_BINARY_DIR}/doc/gz/kld2kml.1.gz ${CMAKE_BINARY_DIR}/doc/gz/kld2kml-cli.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/gz/zh_CN/kld2kml.1.gz ${CMAKE_BINARY_DIR}/doc/gz/zh_CN/kld2kml-cli.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
   install(FILES ${CMAKE_BINARY_DIR}/doc/gz/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The icon's pixel sizes are drawn from the same SVG at build time.
@@ -84,9 +107,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${KLD2KML_DEB_RELEASE})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The libraries' own packages come from the programs; the window needs the
-  # toolkit's platform plugins as well, which it loads at run time, and a
-  # font with the Chinese captions' glyphs.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # toolkit's platform plugins as well, which it loads at run time, its own
+  # words in the user's language (the file dialogs, the buttons), and a font
+  # with the Chinese captions' glyphs.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei | fonts-droid-fallback")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

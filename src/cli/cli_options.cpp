@@ -20,7 +20,7 @@ namespace kld2kml::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] "
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] "
     "[--color COLOR] [--width N] [--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--info] [--json] [-q] "
     "FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
@@ -72,6 +72,7 @@ std::optional<std::string> unknownOption(const CLI::App& app, const std::vector<
 struct OptionValues {
     std::string ns;
     std::string we;
+    std::string datum;
     std::string outputDirectory;
     bool quiet = false;
     std::string formats = "kml";
@@ -96,6 +97,10 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
     app.set_version_flag("--version", std::string("kld2kml-cli ") + KLD2KML_VERSION);
     app.add_option("--ns", values.ns, "N,S correction text (default: the saved one, else -0.01)");
     app.add_option("--we", values.we, "W,E correction text (default: the saved one, else -0.01)");
+    app.add_option("--datum", values.datum,
+                   "Positions in wgs84 (GPS, Google Earth), gcj02 (Amap, Tencent, Google's map of China) or bd09 "
+                   "(Baidu), any case; outside mainland China they stay WGS-84 (default: the saved one, else wgs84)")
+        ->type_name("DATUM");
     app.add_option("-o,--output-dir", values.outputDirectory,
                    "Folder for the documents, made when missing (default: each input file's folder)")
         ->type_name("DIR");
@@ -119,14 +124,16 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         ->type_name("DATUM");
     app.add_flag("--open", values.open,
                  "Open each document written in the desktop's program for it (at most 10 a run)");
-    app.add_flag("--info", values.info, "Print each track's points, length and bounds; write nothing");
+    app.add_flag("--info", values.info,
+                 "Print each track's points, length and bounds, of the positions written (in the datum chosen); "
+                 "write nothing");
     app.add_flag("--json", values.json, "With --info, print the facts as JSON");
     app.add_option("FILE.cld", values.inputs, "Track files to convert (put -- before names that begin with -)")
         ->required();
     app.footer(
-        "The default corrections are the ones the window saved, in config.ini beside a portable copy when\n"
-        "it is there or that folder can be written, else (and always for an installed copy) in the user's\n"
-        "own place ("
+        "The default corrections and datum are the ones the window saved, in config.ini beside a portable\n"
+        "copy when it is there or that folder can be written, else (and always for an installed copy) in the\n"
+        "user's own place ("
 #ifdef _WIN32
         "%APPDATA%\\kld2kml\\config.ini"
 #else
@@ -209,6 +216,14 @@ std::optional<std::string> takeDocumentOptions(const CLI::App& app, const Option
 
 }  // namespace
 
+std::string datumChoices()
+{
+    std::string list;
+    for (std::size_t i = 0; i < kDatums.size(); ++i)
+        (list += i == 0 ? "" : i + 1 == kDatums.size() ? " or " : ", ") += datumName(kDatums[i]);
+    return list;
+}
+
 // The program's own name first, then the words the user gave.
 Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
 {
@@ -239,6 +254,11 @@ Parsed parseRequest(Console& console, const std::vector<std::string>& arguments,
     Request request;
     request.ns = given("--ns", values.ns);
     request.we = given("--we", values.we);
+    if (app.count("--datum")) {
+        request.datum = datumNamed(values.datum);
+        if (!request.datum)
+            return usageError(console, "--datum: '" + values.datum + "' is not a datum: " + datumChoices());
+    }
     request.outputDirectory = given("--output-dir", values.outputDirectory);
     request.quiet = values.quiet;
     if (const auto refused = takeDocumentOptions(app, values, request)) return usageError(console, *refused);

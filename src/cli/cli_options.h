@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "coords/datum.h"
 #include "run/conversion_run.h"
 
 namespace kld2kml::cli {
@@ -17,6 +18,7 @@ namespace kld2kml::cli {
 struct Request {
     std::optional<std::string> ns;
     std::optional<std::string> we;
+    std::optional<Datum> datum;
     std::optional<std::string> outputDirectory;
     bool quiet = false;
     DocumentChoice kind{std::filesystem::path()};  // the formats, style and palette of the documents
@@ -32,6 +34,9 @@ struct Request {
 // What parsing the words came to: the request, or the exit status when the
 // words were answered (help, version) or refused.
 using Parsed = std::variant<Request, int>;
+
+// The datums' names as the messages list them: "wgs84, gcj02 or bd09".
+std::string datumChoices();
 
 // Reads the program's arguments, its own name first, into a request. The
 // help and the version are printed on standard output, and a usage error on

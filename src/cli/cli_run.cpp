@@ -56,9 +56,9 @@ fs::path documentStem(const fs::path& input, const std::optional<fs::path>& outp
 class CommandLineHost final : public RunHost {
 public:
     CommandLineHost(Console& console, std::string input, fs::path stem, const DocumentChoice& kind,
-                    const Corrections& corrections, char separator, bool quiet)
+                    const Corrections& corrections, char separator, Datum datum, bool quiet)
         : console_(console), input_(std::move(input)), stem_(std::move(stem)), kind_(kind), corrections_(corrections),
-          separator_(separator), quiet_(quiet)
+          separator_(separator), datum_(datum), quiet_(quiet)
     {
     }
 
@@ -83,6 +83,7 @@ public:
         notes_.pointsPastEnd += missing;
     }
     void tracksPastEnd(const TrackRange& past) override { notes_.tracksPastEnd = past; }
+    void pointsOutsideChina(std::size_t, unsigned points) override { notes_.pointsOutsideChina += points; }
     // What the run came upon; whether it found a track to write is known once it ends.
     FileNotes notes() const
     {
@@ -107,6 +108,7 @@ public:
     }
     const Corrections& corrections() override { return corrections_; }
     char decimalSeparator() override { return separator_; }
+    Datum datum() override { return datum_; }
 
 private:
     Console& console_;
@@ -115,6 +117,7 @@ private:
     const DocumentChoice& kind_;  // the formats and style of every document; its name aside
     const Corrections& corrections_;
     char separator_;
+    Datum datum_;
     bool quiet_;
     std::size_t documents_ = 0;
     FileNotes notes_;
@@ -183,8 +186,7 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
         auto stem = documentStem(textPath(input), plan.directory);
         if (const auto [it, added] = owner.emplace(sameFileKey(stem), plan.stems.size()); !added) {
             console.write(Stream::Err, "kld2kml-cli: " + request.inputs[it->second] + " and " + input +
-                                           " would both write " +
-                                           pathText(stem) + (request.oneFile ? "" : "-N") +
+                                           " would both write " + pathText(stem) + (request.oneFile ? "" : "-N") +
                                            std::string(formatExtension(request.kind.formats.front())) + "\n");
             return std::nullopt;
         }
@@ -221,7 +223,8 @@ std::optional<DocumentPlan> planDocuments(Console& console, const Request& reque
                 if (!name) continue;
                 const auto writer = owner.find(sameFileKey(file.parent_path() / name->stemName));
                 if (writer == owner.end()) continue;
-                const auto document = documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
+                const auto document =
+                    documentFileName(trackDocumentName(plan.stems[writer->second], name->track), format);
                 if (sameFileKey(document) != key) continue;
                 refuseOver(request.inputs[writer->second], document, input);
                 return std::nullopt;
@@ -273,7 +276,7 @@ bool correctionsConvert(Console& console, const Request& request, const Correcti
 // document whose text cannot be formed, and the file goes on with its others.
 // Documents are made on every core; what the user sees is as with one.
 int convertFiles(Console& console, const Request& request, const DocumentPlan& plan, const Corrections& corrections,
-                 char separator)
+                 char separator, Datum datum)
 {
     int status = 0;
     DiskDocuments disk;
@@ -285,7 +288,8 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs.size() > 1 && !request.quiet) console.write(Stream::Out, inputs[i] + '\n');
-        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, request.quiet);
+        CommandLineHost host(console, inputs[i], plan.stems[i], request.kind, corrections, separator, datum,
+                             request.quiet);
         std::string failure;
         try {
             if (request.oneFile)
@@ -316,6 +320,28 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
     return status;
 }
 
+// The datum asked for, else the saved one, else WGS-84; nullopt, told with
+// the file and key, when the saved text names no datum, which would fail
+// every file alike. A saved datum other than WGS-84 is told, since it changes
+// every position written.
+std::optional<Datum> datumAsked(Console& console, const Request& request, const fs::path& settings)
+{
+    if (request.datum) return request.datum;
+    const auto text = readDatumText(settings);
+    if (!text) return Datum::wgs84;
+    const auto saved = datumNamed(*text);
+    if (!saved) {
+        console.write(Stream::Err, "kld2kml-cli: " + pathText(settings) + ": key Datum: '" + *text +
+                                       "' is not a datum: " + datumChoices() + '\n');
+        return std::nullopt;
+    }
+    if (*saved != Datum::wgs84)
+        console.write(Stream::Err, "kld2kml-cli: positions in " + std::string(datumName(*saved)) +
+                                       ", the datum saved in " + pathText(settings) +
+                                       " (--datum wgs84 gives GPS positions)\n");
+    return saved;
+}
+
 }  // namespace
 
 int runRequest(Console& console, const Request& request, const fs::path& settings)
@@ -326,9 +352,11 @@ int runRequest(Console& console, const Request& request, const fs::path& setting
 
     const char separator = decimalSeparatorOf(userDecimalSeparatorText());
     const Corrections corrections = correctionsAsked(console, request, settings);
-    if (!correctionsConvert(console, request, corrections, settings, separator)) return kExitFailure;
+    const bool convertible = correctionsConvert(console, request, corrections, settings, separator);
+    const auto datum = datumAsked(console, request, settings);
+    if (!convertible || !datum) return kExitFailure;
 
-    if (request.info) return printFacts(console, request, corrections, separator);
+    if (request.info) return printFacts(console, request, corrections, separator, *datum);
 
     // A map page's tiles: the ones asked for over the saved ones.
     auto kind = request.kind;
@@ -343,7 +371,7 @@ int runRequest(Console& console, const Request& request, const fs::path& setting
         if (const auto error = makeFolders(*plan->directory))
             throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
     }
-    return convertFiles(console, asked, *plan, corrections, separator);
+    return convertFiles(console, asked, *plan, corrections, separator, *datum);
 }
 
 }  // namespace kld2kml::cli

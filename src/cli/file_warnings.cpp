@@ -38,6 +38,7 @@ FileNotes notesOf(const FileFacts& facts)
         notes.tracksRunningPastEnd.push_back(track.number);
         notes.pointsPastEnd += track.pointsPastEnd;
     }
+    for (const auto& track : facts.tracks) notes.pointsOutsideChina += track.pointsOutsideChina;
     notes.tracksPastEnd = facts.tracksPastEnd;
     notes.holdsTracks = !facts.tracks.empty();
     return notes;
@@ -64,6 +65,10 @@ std::vector<std::string> fileWarnings(const std::string& input, const FileNotes&
             warnings.push_back(input + ": tracks " + std::to_string(past->first) + "-" + std::to_string(past->last) +
                                " lie past the end of the file");
     }
+    if (const auto outside = notes.pointsOutsideChina; outside > 0)
+        warnings.push_back(
+            input + ": " + std::to_string(outside) +
+            (outside == 1 ? " point outside China is left as it is" : " points outside China are left as they are"));
     if (!notes.holdsTracks) warnings.push_back(input + ": the file holds no track");
     return warnings;
 }

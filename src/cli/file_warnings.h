@@ -19,6 +19,7 @@ struct FileNotes {
     std::vector<std::size_t> tracksRunningPastEnd;  // tracks whose last points lie past the end
     std::uint64_t pointsPastEnd = 0;                // their points past the end, in all
     std::optional<TrackRange> tracksPastEnd;        // the counted tracks the run never reaches
+    std::uint64_t pointsOutsideChina = 0;           // under a datum other than WGS-84, positions left as they are
     bool holdsTracks = false;                       // whether the run came upon a track to write
 };
 
@@ -30,7 +31,8 @@ void warn(Console& console, const std::string& text);
 FileNotes notesOf(const FileFacts& facts);
 
 // The warnings for the notes of `input`, in order: the points past the end,
-// the tracks past the end, a file that holds no track. Without the prefix
+// the tracks past the end, the points outside China left as they are, a file
+// that holds no track. Without the prefix
 // every warning gets.
 std::vector<std::string> fileWarnings(const std::string& input, const FileNotes& notes);
 

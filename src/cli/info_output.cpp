@@ -56,13 +56,13 @@ std::string factObject(const std::string& input, const FileFacts& file)
 
 }  // namespace
 
-int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator)
+int printFacts(Console& console, const Request& request, const Corrections& corrections, char separator, Datum datum)
 {
     int status = 0;
     std::string objects;
     for (const auto& input : request.inputs) {
         try {
-            const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator);
+            const auto facts = fileFacts(FileImage::load(textPath(input)), corrections, separator, datum);
             if (request.json) {
                 if (!objects.empty()) objects += ',';
                 objects += factObject(input, facts);

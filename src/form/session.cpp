@@ -43,8 +43,9 @@ private:
 
 }  // namespace
 
-Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable)
-    : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable))
+Session::Session(View& view, Seams& seams, fs::path settingsFile, const fs::path& executable, UiLanguage language)
+    : view_(view), seams_(seams), settingsFile_(std::move(settingsFile)), title_(applicationTitle(executable)),
+      language_(language)
 {
 }
 
@@ -102,7 +103,12 @@ void Session::convertChosen(fs::path file)
 void Session::FormClose()
 {
     if (ended_) return;
-    handle([this] { SaveSettings(); });
+    // The datum beside the corrections; it was saved when picked, and a file
+    // that never had another keeps none.
+    handle([this] {
+        SaveSettings();
+        saveDatum(settingsFile_, datum_);
+    });
     handle([this] { ShowCredits(); });
 }
 
@@ -163,6 +169,7 @@ void Session::leave(Field field)
 void Session::LoadSettings()
 {
     const Corrections saved = readSettings(settingsFile_);
+    datum_ = readDatum(settingsFile_);
     view_.setFieldText(Field::NS, saved.ns);
     view_.setFieldText(Field::WE, saved.we);
     SaveSettings();
@@ -172,6 +179,20 @@ void Session::SaveSettings()
 {
     std::string ns = view_.fieldText(Field::NS);
     saveSettings(settingsFile_, {std::move(ns), view_.fieldText(Field::WE)});
+}
+
+std::vector<Session::MenuItem> Session::datumMenu() const
+{
+    std::vector<MenuItem> items;
+    for (const auto datum : kDatums) items.push_back({datumMenuText(datum), datum == datum_});
+    return items;
+}
+
+void Session::pickDatum(std::size_t item)
+{
+    if (item >= kDatums.size()) return;
+    datum_ = kDatums[item];
+    handle([this] { saveDatum(settingsFile_, datum_); });
 }
 
 void Session::ShowCredits()
@@ -210,7 +231,7 @@ std::optional<fs::path> Session::chooseTrackFile()
 
 std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
 {
-    while (auto chosen = seams_.saveDialog(kDocumentFilters, sd.type, sd.fileName)) {
+    while (auto chosen = seams_.saveDialog(documentFilters(language_), sd.type, sd.fileName)) {
         sd.fileName = chosen->name;
         // A type the dialog did not offer stands for the first.
         sd.type = chosen->type < kDocumentFormats.size() ? chosen->type : 0;
@@ -221,7 +242,7 @@ std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
             seams_.showError(title_, kSaveOverTrackFileText);
             continue;
         }
-        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file))) {
+        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file, language_))) {
             DocumentChoice choice(std::move(chosen->name), {format});
             // A map page shows the tiles the settings file chooses, read afresh for each.
             if (format == DocumentFormat::html) choice.tiles = savedMapTiles(settingsFile_);
@@ -253,6 +274,11 @@ const Corrections& Session::corrections()
 char Session::decimalSeparator()
 {
     return decimalSeparator_;
+}
+
+Datum Session::datum()
+{
+    return datum_;
 }
 
 }  // namespace kld2kml::form

@@ -30,14 +30,16 @@ namespace kld2kml::form {
 class Session final : private RunHost {
 public:
     // `settingsFile` is where the corrections are saved; `executable` the
-    // running program, whose name captions the message boxes. Nothing is
-    // shown or read until FormCreate.
-    Session(View& view, Seams& seams, std::filesystem::path settingsFile, const std::filesystem::path& executable);
+    // running program, whose name captions the message boxes; `language` the
+    // one the window's own texts are shown in (uiLanguageOf the user's).
+    // Nothing is shown or read until FormCreate.
+    Session(View& view, Seams& seams, std::filesystem::path settingsFile, const std::filesystem::path& executable,
+            UiLanguage language);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // The window has been created: the saved corrections go into the fields
-    // and are saved back at once.
+    // and are saved back at once; the saved datum is the runs'.
     void FormCreate();
     // The open button: a conversion run, the track file chosen in the open dialog.
     void Button1Click();
@@ -52,7 +54,7 @@ public:
     // taken from the current folder. A file that fails shows its error box
     // and the next one follows; none follows once the session has ended.
     void convertGiven(const std::vector<std::filesystem::path>& files);
-    // The window closes: the corrections are saved, then the credits shown,
+    // The window closes: the corrections and the datum are saved, then the credits shown,
     // the credits even after a failed save. Nothing once the session has ended.
     void FormClose();
     // The desktop session ends: the program ends without saving or credits.
@@ -71,8 +73,22 @@ public:
     // The focus leaves the field.
     void leave(Field field);
 
+    // The window's datum menu, a context menu of the window (and on Windows
+    // its system menu too): one item a datum, in kDatums' order, the datum of
+    // the next run checked.
+    struct MenuItem {
+        std::string_view text;
+        bool checked;
+    };
+    std::vector<MenuItem> datumMenu() const;
+    // The datum menu's item `item` picked: its datum is the next runs', and
+    // is saved at once. Nothing for an item the menu does not have.
+    void pickDatum(std::size_t item);
+
     // The caption of the window's message boxes.
     const std::string& title() const { return title_; }
+    // The language of the window's own texts, for those a front end shows itself (a menu's frame).
+    UiLanguage language() const { return language_; }
 
 private:
     // A file dialog as the window keeps it: its filter and the last chosen
@@ -83,7 +99,7 @@ private:
     };
     // The save dialog keeps the last chosen name and file type, and offers both again.
     struct KeptSaveDialog {
-        std::size_t type = 0;  // an index into kDocumentFilters: KML until another is chosen
+        std::size_t type = 0;  // an index into documentFilters: KML until another is chosen
         std::filesystem::path fileName;
     };
 
@@ -107,11 +123,13 @@ private:
     void appendLog(std::string_view line) override;
     const Corrections& corrections() override;
     char decimalSeparator() override;
+    Datum datum() override;
 
     View& view_;
     Seams& seams_;
     const std::filesystem::path settingsFile_;
     const std::string title_;
+    const UiLanguage language_;
 
     PointTable st;
     KeptDialog od{kTrackFileFilter, {}};
@@ -119,6 +137,7 @@ private:
 
     char decimalSeparator_ = '.';
     Corrections corrections_;
+    Datum datum_ = Datum::wgs84;
     std::optional<std::filesystem::path> droppedFile_;
     // The track file of the run, which no document may be saved over.
     std::filesystem::path trackFile_;

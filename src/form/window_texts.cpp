@@ -62,19 +62,31 @@ std::string errorText(std::string_view message)
     return text;
 }
 
-std::string creditsText()
+UiLanguage uiLanguageOf(std::string_view userLanguage)
 {
-    return "kld2kml\n"
-           "Turns KLD track files (.cld) into KML documents, one per track.\n"
-           "Version " KLD2KML_VERSION
-           "\n"
-           "Free software under the MIT License.";
+    // The language is the name's first part: "zh" in "zh_CN.UTF-8", "zh-Hans-CN", "zh@stroke".
+    const std::string_view language = userLanguage.substr(0, userLanguage.find_first_of("_-.@"));
+    return language.size() == 2 && lowerAscii(language[0]) == 'z' && lowerAscii(language[1]) == 'h'
+               ? UiLanguage::chinese
+               : UiLanguage::english;
 }
 
-std::string replaceQuestion(const std::filesystem::path& file)
+std::string creditsText()
+{
+    return "kld2kml：KLD 轨迹转换 · KLD track converter\n"
+           "把 KLD 轨迹文件（.cld）转换为 KML 文档，每条轨迹一个。Turns KLD track files (.cld) into KML documents, "
+           "one per track.\n"
+           "版本 Version " KLD2KML_VERSION
+           "\n"
+           "自由软件，MIT 许可证。Free software under the MIT License.";
+}
+
+std::string replaceQuestion(const std::filesystem::path& file, UiLanguage language)
 {
     std::filesystem::path shown = file;
-    return pathText(shown.make_preferred()) + " already exists. Replace it?";
+    const std::string name = pathText(shown.make_preferred());
+    if (language == UiLanguage::chinese) return name + " 已存在。要替换它吗？";
+    return name + " already exists. Replace it?";
 }
 
 bool isTrackFile(const std::filesystem::path& file)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,14 +62,18 @@ const QStringList kSongTi = {QStringLiteral("宋体"),           QStringLiteral(
 TForm1::TForm1(Seams seams, QWidget* parent)
     : QWidget(parent), FormHandlers(session_), od(seams.openDialog), sd(seams.saveDialog),
       seams_(*this, od, sd, seams.messages, seams.pages),
-      session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath())),
+      session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath()),
+               seams.language),
       Panel1(new QFrame(this)), Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
       Label2(new QLabel(qtText(kld2kml::form::kLabel2Caption), Panel1)),
       Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)),
       s1(new TSpinField(session_, kld2kml::form::Field::NS, Panel1)),
       s2(new TSpinField(session_, kld2kml::form::Field::WE, Panel1)),
-      Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1))
+      Button1(new QPushButton(qtText(kld2kml::form::kButton1Caption), Panel1)), mm(new QPlainTextEdit(Panel1)),
+      datumMenu_(new QMenu(this))
 {
+    datumMenu_->setObjectName(QStringLiteral("datumMenu"));
+    connect(datumMenu_, &QMenu::aboutToShow, this, &TForm1::fillDatumMenu);
     setUpForm();
     setUpLabels();
     setUpControls();
@@ -239,6 +245,24 @@ std::vector<fs::path> TForm1::droppedFiles(const QDropEvent& event)
     for (const QUrl& url : event.mimeData()->urls())
         if (url.isLocalFile()) files.push_back(qtPath(url.toLocalFile()));
     return files;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    datumMenu_->popup(event->globalPos());
+    event->accept();
+}
+
+void TForm1::fillDatumMenu()
+{
+    datumMenu_->clear();
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* action = datumMenu_->addAction(qtText(items[i].text));
+        action->setCheckable(true);
+        action->setChecked(items[i].checked);
+        connect(action, &QAction::triggered, this, [this, i] { session_.pickDatum(i); });
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

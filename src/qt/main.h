@@ -17,6 +17,7 @@
 class QDropEvent;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TSpinField;
@@ -28,13 +29,14 @@ class TSpinField;
 class TForm1 final : public QWidget, private kld2kml::form::View, private kld2kml::form::FormHandlers {
     Q_OBJECT
 public:
-    // What the window is given: its dialogs and message boxes, and where the
-    // saved corrections live.
+    // What the window is given: its dialogs and message boxes, where the
+    // saved corrections live, and the language of its own texts.
     struct Seams {
         FileDialog& openDialog;
         FileDialog& saveDialog;
         MessageBoxes& messages;
         std::filesystem::path settingsFile;
+        kld2kml::form::UiLanguage language;
         // What opens the map pages a run writes in the desktop's browser.
         kld2kml::DocumentOpener& pages;
     };
@@ -60,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The window's context menu: the datum menu, filled from the session as it opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The event handlers, each handing its event to the session.
@@ -75,6 +79,7 @@ private:
     void setUpFocus();
     void followEndOfSession();
 
+    void fillDatumMenu();
     void convertGiven();
     void takeDecimalSeparator();
     void keepClientSize();
@@ -101,6 +106,8 @@ private:
     TSpinField* s2;
     QPushButton* Button1;
     QPlainTextEdit* mm;
+    // The datum menu (objectName "datumMenu"), shown as the window's context menu.
+    QMenu* datumMenu_;
 
     // The files given to the program, until the window is shown.
     std::vector<std::filesystem::path> givenFiles_;

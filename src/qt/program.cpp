@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include "main.h"
 #include "program_platform.h"
 #include "qt_seams.h"
 #include "settings/settings.h"
+#include "toolkit_language.h"
 #include "window_arguments.h"
 
 namespace {
@@ -86,11 +88,16 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Qt's own words (the file dialogs, the message boxes' buttons) in the
+    // user's language, where Qt has them.
+    QTranslator toolkitWords;
+    installToolkitTranslation(toolkitWords);
+
     QtOpenDialog openDialog;
     QtSaveDialog saveDialog;
     QtMessageBoxes messages;
     kld2kml::DesktopOpener pages;
-    TForm1 Form1({openDialog, saveDialog, messages, kld2kml::settingsFile(), pages});
+    TForm1 Form1({openDialog, saveDialog, messages, kld2kml::settingsFile(), userUiLanguage(), pages});
     Form1.convertWhenShown(given.files);
     Form1.show();
     return QApplication::exec();

@@ -50,7 +50,8 @@ public:
 bool saveDialogPicture(const QString& offered, const QString& out)
 {
     QStringList types;
-    for (const auto& type : kld2kml::form::kDocumentFilters) types << qtText(type.name);
+    for (const auto& type : kld2kml::form::documentFilters(kld2kml::form::UiLanguage::english))
+        types << qtText(type.name);
     bool saved = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     ScriptedDialog saveDialog(work.filePath(QStringLiteral("track")));
     PrintedMessages messages;
     kld2kml::DesktopOpener pages;
-    TForm1 Form1({openDialog, saveDialog, messages, work.filePath(QStringLiteral("config.ini")).toStdString(), pages});
+    TForm1 Form1({openDialog, saveDialog, messages, work.filePath(QStringLiteral("config.ini")).toStdString(),
+                  kld2kml::form::UiLanguage::english, pages});
     Form1.show();
     Form1.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     QApplication::processEvents();

@@ -20,7 +20,11 @@ struct ScreenDcRelease {
     void operator()(HDC dc) const noexcept { ReleaseDC(nullptr, dc); }
 };
 
+struct MenuRelease {
+    void operator()(HMENU menu) const noexcept { DestroyMenu(menu); }
+};
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectRelease>;
+using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuRelease>;
 using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconRelease>;
 using ScreenDc = std::unique_ptr<std::remove_pointer_t<HDC>, ScreenDcRelease>;
 

@@ -34,6 +34,16 @@ constexpr COLORREF kNavy = RGB(0x00, 0x00, 0x80);
 // The up and down buttons' share of a spin field's width.
 constexpr int kSpinButtonsWidth = 17;
 
+// The language of the window's own texts from the user's Windows language,
+// a LANGID (0x0804 is zh-CN), by its locale name; English when it has none.
+kld2kml::form::UiLanguage windowLanguage(LANGID language)
+{
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (LCIDToLocaleName(MAKELCID(language, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) <= 0)
+        return kld2kml::form::UiLanguage::english;
+    return kld2kml::form::uiLanguageOf(utf8(name));
+}
+
 // Where the controls sit in Panel1, at 96 dots per inch. A label is as wide
 // and as high as its text.
 struct Place {
@@ -159,7 +169,8 @@ LRESULT CALLBACK TForm1::fieldControlProcedure(HWND control, UINT message, WPARA
 
 TForm1::TForm1(Seams seams)
     : FormHandlers(session_), system_(seams.system), seams_(seams.system, handle_),
-      session_(*this, seams_, std::move(seams.settingsFile), seams.executable)
+      session_(*this, seams_, std::move(seams.settingsFile), seams.executable,
+               windowLanguage(seams.system.userUiLanguage()))
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
@@ -176,7 +187,9 @@ TForm1::TForm1(Seams seams)
     loadIcons();
     DragAcceptFiles(handle_, TRUE);
     takeDecimalSeparator();
+    addDatumItemsToSystemMenu();
     FormCreate();
+    checkDatumItemsOfSystemMenu();
 }
 
 TForm1::~TForm1()
@@ -250,6 +263,16 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_CONTEXTMENU:
+        showDatumMenu({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_SYSCOMMAND:
+        if (const auto item = datumItemOf(static_cast<UINT>(wParam & 0xFFF0))) {
+            session_.pickDatum(*item);
+            checkDatumItemsOfSystemMenu();
+            return 0;
+        }
+        break;
     case WM_NOTIFY:
         return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case WM_CTLCOLORSTATIC:
@@ -297,6 +320,55 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+std::optional<std::size_t> TForm1::datumItemOf(UINT command)
+{
+    if (command < kDatumCommandFirst || (command - kDatumCommandFirst) % kDatumCommandStep != 0) return std::nullopt;
+    const std::size_t item = (command - kDatumCommandFirst) / kDatumCommandStep;
+    if (item >= kld2kml::kDatums.size()) return std::nullopt;
+    return item;
+}
+
+void TForm1::showDatumMenu(POINT at)
+{
+    const MenuHandle menu(CreatePopupMenu());
+    if (!menu) return;
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(menu.get(), MF_STRING | (items[i].checked ? MF_CHECKED : MF_UNCHECKED),
+                    kDatumCommandFirst + kDatumCommandStep * i, wide(items[i].text).c_str());
+    if (at.x == -1 && at.y == -1) {
+        at = {0, 0};
+        ClientToScreen(handle_, &at);
+    }
+    const UINT command = system_.trackPopupMenu(menu.get(),
+                                                TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                                                at.y, handle_);
+    if (const auto item = datumItemOf(command)) {
+        session_.pickDatum(*item);
+        checkDatumItemsOfSystemMenu();
+    }
+}
+
+void TForm1::addDatumItemsToSystemMenu()
+{
+    const HMENU system = GetSystemMenu(handle_, FALSE);
+    if (!system) return;
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(system, MF_STRING, kDatumCommandFirst + kDatumCommandStep * i, wide(items[i].text).c_str());
+}
+
+void TForm1::checkDatumItemsOfSystemMenu()
+{
+    const HMENU system = GetSystemMenu(handle_, FALSE);
+    if (!system) return;
+    const auto items = session_.datumMenu();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        CheckMenuItem(system, kDatumCommandFirst + static_cast<UINT>(kDatumCommandStep * i),
+                      MF_BYCOMMAND | (items[i].checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void TForm1::createControls()

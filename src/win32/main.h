@@ -31,6 +31,12 @@ enum ControlId : int {
     IDC_MM,
 };
 
+// The commands of the datum menu's items, in the session's order, both in
+// the context menu and in the system menu, whose commands keep their four
+// low bits for the system.
+inline constexpr UINT kDatumCommandFirst = 0x0100;
+inline constexpr UINT kDatumCommandStep = 0x0010;
+
 // The program's window: the two correction fields, the open button and the
 // log, drawn with the Win32 controls. What the window does is the session's
 // (kld2kml::form::Session); the window hands it its messages and shows what
@@ -98,6 +104,13 @@ private:
     void keepClientSize(WINDOWPOS& position) const;
     void fixMaximised(MINMAXINFO& limits) const;
     void onCommand(int id, int code);
+    // The datum menu as the window's context menu at `at` (screen pixels; -1, -1
+    // from the keyboard, under the window's top left corner), and in its system menu.
+    void showDatumMenu(POINT at);
+    void addDatumItemsToSystemMenu();
+    void checkDatumItemsOfSystemMenu();
+    // The datum menu's item of a command; nullopt for any other command.
+    static std::optional<std::size_t> datumItemOf(UINT command);
     LRESULT onNotify(const NMHDR& header);
     LRESULT onStaticColour(HDC dc, HWND control);
     void onDrop(HDROP drop);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Win32 calls that show the window's dialogs, message boxes and beep, as a seam.
+// The Win32 calls that show the window's dialogs, message boxes, context menu and beep and tell the user's language, as a seam.
 
 #include <windows.h>
 #include <commdlg.h>
@@ -25,6 +25,11 @@ public:
     virtual int messageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) = 0;
     // MessageBeep.
     virtual void messageBeep(UINT type) = 0;
+    // TrackPopupMenuEx with TPM_RETURNCMD among the flags: the command of the
+    // item picked, 0 when the menu was left without a pick.
+    virtual UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) = 0;
+    // GetUserDefaultUILanguage: the language the user's Windows speaks.
+    virtual LANGID userUiLanguage() = 0;
     // ShellExecuteW's "open" of a document: TRUE when a program took it.
     virtual bool openDocument(const std::filesystem::path& file) = 0;
 };
@@ -40,6 +45,11 @@ public:
         return MessageBoxW(owner, text, caption, type);
     }
     void messageBeep(UINT type) override { MessageBeep(type); }
+    UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) override
+    {
+        return static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, owner, nullptr));
+    }
+    LANGID userUiLanguage() override { return GetUserDefaultUILanguage(); }
     bool openDocument(const std::filesystem::path& file) override { return opener_.open(file); }
 
 private:

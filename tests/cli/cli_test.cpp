@@ -16,6 +16,10 @@
 #endif
 
 #include "comma_separator.h"
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/datum.h"
+#include "coords/number_text.h"
 #include "program_run.h"
 #include "test_support.h"
 #include "track/track_file.h"
@@ -40,8 +44,9 @@ using test::Output;
 
 // The one usage line a usage error shows.
 const std::string kUsageLine =
-    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] [--width N] "
-    "[--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
+    "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] "
+    "[--width N] [--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--info] [--json] [-q] FILE.cld "
+    "[FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -228,6 +233,74 @@ TEST_F(CommandLine, ASavedCorrectionThatIsNoNumberIsToldWithItsFileAndKey)
     // Given texts that are numbers win over saved ones that are not.
     EXPECT_EQ(run({"-q", "--ns", "0", "--we", "0", "a.cld"}).status, 0);
     EXPECT_TRUE(fs::exists(folder / "a-1.kml"));
+}
+
+// The KML point line of a raw point with corrections of 0, in `datum`.
+std::string pointLineIn(Datum datum, RawCoordinate longitude, RawCoordinate latitude)
+{
+    const auto position =
+        positionInDatum(datum, coordinateDegrees(longitude, "E", 0, 0), coordinateDegrees(latitude, "N", 0, 0));
+    return formatCoordinate(position.longitude) + "," + formatCoordinate(position.latitude) + ",0 ";
+}
+
+// A track in Beijing whose second point lies in Seoul.
+constexpr RawCoordinate kSeoulLongitude = 457128000;
+constexpr RawCoordinate kSeoulLatitude = 135252000;
+
+TEST_F(CommandLine, TheDatumAskedOrSavedShiftsThePositionsAndPointsOutsideChinaAreWarnedOf)
+{
+    TrackFileBuilder(1).slot({kFirstPoint, {kSeoulLongitude, kSeoulLatitude}}).writeTo(folder / "a.cld");
+    const auto config = program.parent_path() / "config.ini";
+    const std::string outside = "kld2kml-cli: warning: a.cld: 1 point outside China is left as it is\n";
+    const auto beijing = [](Datum datum) { return pointLineIn(datum, kFirstPoint.longitude, kFirstPoint.latitude); };
+    const std::string seoul = pointLineIn(Datum::wgs84, kSeoulLongitude, kSeoulLatitude);
+
+    // Asked for in any case; -q silences the log, not the warning.
+    auto result = run({"-q", "--ns", "0", "--we", "0", "--datum", "GCJ02", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, outside);
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::gcj02), seoul));
+    EXPECT_NE(beijing(Datum::gcj02), beijing(Datum::wgs84));
+    EXPECT_FALSE(fs::exists(config));
+
+    // Saved, it applies and is told; a datum asked for wins over it.
+    test::writeFile(config, "[CONFIG]\r\nDatum=bd09\r\n");
+    result = run({"--ns", "0", "--we", "0", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kld2kml-cli: positions in bd09, the datum saved in " + text(config) +
+                              " (--datum wgs84 gives GPS positions)\n" + outside);
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::bd09), seoul));
+    result = run({"--ns", "0", "--we", "0", "--datum", "wgs84", "a.cld"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre(beijing(Datum::wgs84), seoul));
+    EXPECT_EQ(contentsOf(folder / "a-1.kml").find("<description>"), std::string::npos);
+
+    // --info tells the facts of the positions written, and warns alike.
+    result = run({"--info", "--json", "--ns", "0", "--we", "0", "--datum", "gcj02", "a.cld"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto shifted = positionInDatum(Datum::gcj02, coordinateDegrees(kFirstPoint.longitude, "E", 0, 0),
+                                         coordinateDegrees(kFirstPoint.latitude, "N", 0, 0));
+    EXPECT_THAT(result.out, HasSubstr("\"min_lon\":" + numberText(shifted.longitude) +
+                                      ",\"max_lat\":" + numberText(shifted.latitude) + ","));
+    EXPECT_EQ(result.err, outside);
+
+    // A saved text that names no datum fails before any file, named with its file and key, unless one is asked for.
+    test::writeFile(config, "[CONFIG]\r\nDatum=mars\r\n");
+    fs::remove(folder / "a-1.kml");
+    result = run({"a.cld"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "kld2kml-cli: " + text(config) + ": key Datum: 'mars' is not a datum: wgs84, gcj02 or bd09\n");
+    EXPECT_FALSE(fs::exists(folder / "a-1.kml"));
+    EXPECT_EQ(run({"-q", "--datum", "gcj02", "a.cld"}).status, 0);
+    EXPECT_EQ(contentsOf(config), "[CONFIG]\r\nDatum=mars\r\n");
+
+    // A datum asked for that is none is a usage error that lists them.
+    result = run({"--datum", "wgs-84", "a.cld"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "kld2kml-cli: --datum: 'wgs-84' is not a datum: wgs84, gcj02 or bd09\n" + kUsageLine +
+                              "Try 'kld2kml-cli --help' for more information.\n");
 }
 
 TEST_F(CommandLine, MakesAMissingOutputFolderWithItsParentsAsTheRunStarts)
@@ -830,26 +903,38 @@ TEST_F(CommandLine, RefusesADocumentThatWouldBeWrittenOverAnInputAndWritesNothin
         // An input whose stem ends in a document's extension writes the document of that name.
         {"OneFileAnotherInput", {"--one-file", "walk.kml.cld", "walk.kml"}, "walk.kml.cld", "walk.kml", "walk.kml"},
         {"ATrackOfAnotherInput", {"walk.cld", "walk-2.kml"}, "walk.cld", "walk-2.kml", "walk-2.kml"},
-        {"ATrackInTheSecondFormat", {"-f", "kml,gpx", "walk-1.gpx", "walk.cld"}, "walk.cld", "walk-1.gpx",
+        {"ATrackInTheSecondFormat",
+         {"-f", "kml,gpx", "walk-1.gpx", "walk.cld"},
+         "walk.cld",
+         "walk-1.gpx",
          "walk-1.gpx"},
-        {"ATrackIntoTheOutputFolder", {"-f", "csv", "-o", "a", "x.cld", "a/x-12.csv"}, "x.cld", "a/x-12.csv",
+        {"ATrackIntoTheOutputFolder",
+         {"-f", "csv", "-o", "a", "x.cld", "a/x-12.csv"},
+         "x.cld",
+         "a/x-12.csv",
          "a/x-12.csv"},
-        {"AnotherSpelling", {"-o", "a/../a/.", "--one-file", "./a/walk.kml"}, "./a/walk.kml", "a/walk.kml",
+        {"AnotherSpelling",
+         {"-o", "a/../a/.", "--one-file", "./a/walk.kml"},
+         "./a/walk.kml",
+         "a/walk.kml",
          "./a/walk.kml"},
     };
     twoTrackExample("x.cld");
     twoTrackExample("walk.kml.cld");
 #ifdef _WIN32
     // Windows' names ignore letter case.
-    cases.push_back({"InAnyCase", {"--one-file", "-o", "A", "-f", "kml", "a/WALK.KML"}, "a/WALK.KML", "A/WALK.kml",
-                     "a/WALK.KML"});
+    cases.push_back(
+        {"InAnyCase", {"--one-file", "-o", "A", "-f", "kml", "a/WALK.KML"}, "a/WALK.KML", "A/WALK.kml", "a/WALK.KML"});
 #endif
     // Through a folder link, where the system lets this user make one that it follows.
     if (linkFolder("a", folder / "al") && fs::exists(folder / "al" / "x.cld")) {
-        cases.push_back({"ThroughALink", {"--one-file", "-o", "al", "a/walk.kml"}, "a/walk.kml", "al/walk.kml",
-                         "a/walk.kml"});
-        cases.push_back({"ATrackThroughALink", {"-f", "csv", "-o", "a", "x.cld", "al/x-12.csv"}, "x.cld",
-                         "a/x-12.csv", "al/x-12.csv"});
+        cases.push_back(
+            {"ThroughALink", {"--one-file", "-o", "al", "a/walk.kml"}, "a/walk.kml", "al/walk.kml", "a/walk.kml"});
+        cases.push_back({"ATrackThroughALink",
+                         {"-f", "csv", "-o", "a", "x.cld", "al/x-12.csv"},
+                         "x.cld",
+                         "a/x-12.csv",
+                         "al/x-12.csv"});
     }
     const auto before = folder.names();
 
@@ -858,8 +943,8 @@ TEST_F(CommandLine, RefusesADocumentThatWouldBeWrittenOverAnInputAndWritesNothin
         EXPECT_EQ(result.status, 2) << c.what;
         EXPECT_EQ(result.out, "") << c.what;
         EXPECT_EQ(result.err, "kld2kml-cli: " + std::string(c.writer) + " would write " +
-                                  text(fs::absolute(folder / c.document).lexically_normal()) +
-                                  " over the track file " + c.input + "\n")
+                                  text(fs::absolute(folder / c.document).lexically_normal()) + " over the track file " +
+                                  c.input + "\n")
             << c.what;
         EXPECT_EQ(folder.names(), before) << c.what;
         EXPECT_THAT(test::TemporaryFolder::namesIn(folder / "a"), ElementsAre("walk.kml", "x-12.csv", "x.cld"))
@@ -887,13 +972,18 @@ TEST_F(CommandLine, ADocumentThatCannotBeFormedIsToldAndTheRunGoesOnToFail)
     // 0.063011697876 subtracted: with no correction this is 90.00001 (in
     // single precision 90.0000076, written as the shortest text that reads back).
     constexpr std::int32_t kPastTheNorthPole = 324226878;
-    TrackFileBuilder(2).slot({kFirstPoint, {419000000, kPastTheNorthPole}}).slot({kFirstPoint}).writeTo(folder / "off.cld");
+    TrackFileBuilder(2)
+        .slot({kFirstPoint, {419000000, kPastTheNorthPole}})
+        .slot({kFirstPoint})
+        .writeTo(folder / "off.cld");
     twoTrackExample("two.cld");
-    const std::string failureLine = "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
+    const std::string failureLine =
+        "kld2kml-cli: off.cld: Track 1 point 2 lies at latitude 90.00001, outside -90 to 90\n";
 
     const auto perTrack = run({"--ns", "0", "--we", "0", "-f", "kml,csv,gpx", "off.cld", "two.cld"});
     EXPECT_EQ(perTrack.status, 1);
-    EXPECT_EQ(perTrack.out, "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
+    EXPECT_EQ(perTrack.out,
+              "off.cld\n轨迹个数：2\n1号轨迹点数：2\n2号轨迹点数：1\ntwo.cld\n轨迹个数：2\n1号轨迹点数：2\n");
     EXPECT_EQ(perTrack.err, failureLine);
     EXPECT_THAT(folder.names(), ElementsAre("bin", "off-1.csv", "off-1.kml", "off-2.csv", "off-2.gpx", "off-2.kml",
                                             "off.cld", "two-1.csv", "two-1.gpx", "two-1.kml", "two.cld"));

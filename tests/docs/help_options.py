@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Every option a program's --help lists has an entry of its own in its
-manual page and in the user's manual, and the manual page lists no option
-the program does not have.
+"""Every option a program's --help lists has an entry of its own in each of
+its manual pages and in each user's manual, in every language, and no manual
+page lists an option the program does not have.
 
-    help_options.py PROGRAM MAN_PAGE USAGE_MD
+    help_options.py PROGRAM MANUAL...
 
-An entry in the manual page is the tag line of a .TP paragraph under
-.SH OPTIONS; an entry in the user's manual is the first cell of a table row.
-A mention in running text is no entry. Prints what is missing and exits 1.
+A MANUAL ending in .md is a user's manual, any other a manual page. An entry
+in a manual page is the tag line of a .TP paragraph under its options'
+section (.SH OPTIONS, or .SH 选项 in Chinese); an entry in a user's manual is
+the first cell of a table row. A mention in running text is no entry. Prints
+what is missing and exits 1.
 """
 
 import re
@@ -44,8 +46,12 @@ def groff_text(line):
     return line.replace('"', ' ')
 
 
+# The options' section of a manual page, by its heading in each language.
+OPTIONS_SECTIONS = {'OPTIONS', '选项'}
+
+
 def man_entries(page):
-    """The options named by the tag lines of the OPTIONS section."""
+    """The options named by the tag lines of the options' section."""
     entries = set()
     section = None
     tag_next = False
@@ -56,7 +62,7 @@ def man_entries(page):
                 section = groff_text(line[3:]).strip()
                 tag_next = False
                 continue
-            if section != 'OPTIONS':
+            if section not in OPTIONS_SECTIONS:
                 continue
             if line.startswith('.TP'):
                 tag_next = True
@@ -80,27 +86,30 @@ def usage_entries(manual):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit('usage: help_options.py PROGRAM MAN_PAGE USAGE_MD')
-    program, page, manual = sys.argv[1:]
+    if len(sys.argv) < 3:
+        sys.exit('usage: help_options.py PROGRAM MANUAL...')
+    program, manuals = sys.argv[1], sys.argv[2:]
     options = help_options(program)
     if not options:
         sys.exit(f'found no option lines in the output of {program} --help')
-    in_page = man_entries(page)
-    in_manual = usage_entries(manual)
     missing = []
-    for option in options:
-        if option not in in_page:
-            missing.append(f'{option}: listed by --help, but no entry under OPTIONS in {page}')
-        if option not in in_manual:
-            missing.append(f'{option}: listed by --help, but in no table of {manual}')
-    for option in sorted(in_page - set(options)):
-        missing.append(f'{option}: an entry under OPTIONS in {page}, but not listed by --help')
+    for manual in manuals:
+        if manual.endswith('.md'):
+            entries = usage_entries(manual)
+            where = f'in no table of {manual}'
+        else:
+            entries = man_entries(manual)
+            where = f'no entry under OPTIONS in {manual}'
+            for option in sorted(entries - set(options)):
+                missing.append(f'{option}: an entry under OPTIONS in {manual}, but not listed by --help')
+        for option in options:
+            if option not in entries:
+                missing.append(f'{option}: listed by --help, but {where}')
     for line in missing:
         print(line)
     if missing:
         return 1
-    print(f'{len(options)} options of {program} --help, each in {page} and {manual}')
+    print(f'{len(options)} options of {program} --help, each in {", ".join(manuals)}')
     return 0
 
 

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "coords/coordinate.h"
+#include "coords/coordinate_text.h"
+#include "coords/correction_text.h"
+#include "coords/datum.h"
 #include "failure.h"
 #include "test_support.h"
 
@@ -143,7 +147,7 @@ protected:
     fs::path file(const std::string& name) const { return folder / name; }
     void create()
     {
-        session.emplace(window, window, settings(), folder / "program" / "KLD2KML.EXE");
+        session.emplace(window, window, settings(), folder / "program" / "KLD2KML.EXE", language);
         session->FormCreate();
     }
     // The open button, `trackFile` chosen in the open dialog.
@@ -177,7 +181,8 @@ protected:
     TemporaryFolder folder;
     ScriptedWindow window;
     std::optional<Session> session;
-    std::string blocked_;  // why blockSettings makes a save fail
+    UiLanguage language = UiLanguage::english;  // of the window's own texts, given at create
+    std::string blocked_;                       // why blockSettings makes a save fail
 };
 
 // The start: config.ini before it → the texts in the fields → config.ini after.
@@ -346,6 +351,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"NoThenCancel", {"day", "day"}, {false}, {"day.kml"}, ""},
                     ReplaceCase{"OtherNamesNoQuestion", {"day", "Day.KML.kml"}, {}, {}, "Day.KML.kml"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The window's own texts in the language the session is given; the log and
+// the written document are the same in both.
+class OwnTexts : public SessionTest, public testing::WithParamInterface<UiLanguage> {};
+
+TEST_P(OwnTexts, TheSaveDialogsTypesAndTheQuestionAreInTheLanguageGiven)
+{
+    language = GetParam();
+    const bool chinese = language == UiLanguage::chinese;
+    create();
+    EXPECT_EQ(session->language(), language);
+    oneTrack("one.cld");
+    test::writeFile(file("day.kml"), "old");
+    window.save.answers = {file("day")};
+    window.answers = {true};
+    convert(file("one.cld"));
+
+    ASSERT_EQ(window.save.types.size(), 1u);
+    EXPECT_EQ(window.save.types[0],
+              chinese
+                  ? (std::vector<std::string>{"google earth files (*.kml)", "GPX 文件 (*.gpx)",
+                                              "GeoJSON 文件 (*.geojson)", "KMZ 文件 (*.kmz)", "CSV 文件 (*.csv)",
+                                              "地图网页 (*.html)"})
+                  : (std::vector<std::string>{"google earth files (*.kml)", "GPX files (*.gpx)",
+                                              "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)", "Map page (*.html)"}));
+    EXPECT_EQ(window.questions,
+              std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.kml")) +
+                                       (chinese ? " 已存在。要替换它吗？" : " already exists. Replace it?")});
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+    EXPECT_EQ(test::pointLines(file("day.kml")), std::vector<std::string>{kFirstPointLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Session, OwnTexts, testing::Values(UiLanguage::english, UiLanguage::chinese),
+                         [](const auto& info) { return info.param == UiLanguage::chinese ? "Chinese" : "English"; });
 
 // The file type chosen in the save dialog → the file written, in that format.
 struct TypeCase {
@@ -519,7 +558,7 @@ const OverTrackFileCase kOverTrackFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Session, OverTrackFile, testing::ValuesIn(kOverTrackFileCases),
-    [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A run opens the map pages it writes as each is committed, the first five;
 // the other formats' documents are opened by none; with no browser the log says so once.
@@ -700,6 +739,53 @@ TEST_F(SessionTest, CloseSavesThenShowsCredits)
     EXPECT_NE(savedWhenCredits.find("N,S=2\r\n"), std::string::npos) << savedWhenCredits;
     EXPECT_NE(savedWhenCredits.find("W,E=0.5\r\n"), std::string::npos) << savedWhenCredits;
     EXPECT_EQ(window.boxes, (std::vector<ScriptedWindow::Box>{{"credits", kTitle, creditsText()}}));
+}
+
+// The datum menu: one item a datum, the saved one checked; a pick decides
+// the next run's positions and is saved at once; a first start and a close
+// with WGS-84 leave the two-key file.
+TEST_F(SessionTest, TheDatumMenuChoosesTheNextRunsPositionsAndSavesTheChoice)
+{
+    create();
+    session->FormClose();
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n");
+    const auto menu = [&] {
+        std::vector<std::pair<std::string, bool>> items;
+        for (const auto& item : session->datumMenu()) items.emplace_back(item.text, item.checked);
+        return items;
+    };
+    EXPECT_EQ(menu(), (std::vector<std::pair<std::string, bool>>{{"WGS-84 (GPS, Google Earth)", true},
+                                                                 {"GCJ-02 (高德, 腾讯, Google China)", false},
+                                                                 {"BD-09 (百度)", false}}));
+
+    oneTrack("walk.cld");
+    session->pickDatum(1);
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=gcj02\r\n");
+    EXPECT_EQ(menu()[1].second, true);
+    EXPECT_EQ(menu()[0].second, false);
+    window.save.answers = {file("shifted")};
+    convert(file("walk.cld"));
+    const float correction = correctionDegrees("-0.01", '.');
+    const auto gcj = positionInDatum(Datum::gcj02,
+                                     coordinateDegrees(kFirstPoint.longitude, "E", correction, correction),
+                                     coordinateDegrees(kFirstPoint.latitude, "N", correction, correction));
+    EXPECT_EQ(test::pointLines(file("shifted.kml")),
+              std::vector<std::string>{formatCoordinate(gcj.longitude) + "," + formatCoordinate(gcj.latitude) + ",0 "});
+    // The log is as ever.
+    EXPECT_EQ(window.log, (std::vector<std::string>{"轨迹个数：1", "1号轨迹点数：1"}));
+
+    // A new window takes the saved datum; an item the menu does not have changes nothing.
+    session.reset();
+    create();
+    EXPECT_EQ(menu()[1].second, true);
+    session->pickDatum(3);
+    EXPECT_EQ(menu()[1].second, true);
+    session->pickDatum(0);
+    session->FormClose();
+    EXPECT_EQ(contentsOf(settings()), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=wgs84\r\n");
+    window.save.answers = {file("plain")};
+    convert(file("walk.cld"));
+    EXPECT_EQ(test::pointLines(file("plain.kml")), std::vector<std::string>{kFirstPointLine});
 }
 
 TEST_F(SessionTest, CloseWithARefusedSaveStillShowsCredits)

@@ -74,41 +74,91 @@ TEST(WindowTexts, ErrorTextAddsAPeriodAfterCharactersThatSortAfterIt)
     for (const auto& [message, shown] : cases) EXPECT_EQ(errorText(message), shown) << message;
 }
 
-TEST(WindowTexts, CreditsAreFourLinesWithTheVersion)
+TEST(WindowTexts, CreditsAreFourLinesEachInChineseAndEnglish)
 {
     const std::string credits = creditsText();
-    EXPECT_EQ(std::count(credits.begin(), credits.end(), '\n'), 3);
     EXPECT_NE(credits.back(), '\n');
-    EXPECT_NE(credits.find("Version " KLD2KML_VERSION "\n"), std::string::npos);
+    std::vector<std::string> lines(1);
+    for (const char c : credits) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "版本 Version " KLD2KML_VERSION);
+    // Every line holds a Chinese character (three bytes of UTF-8 from 0xE4) and an English word.
+    const std::vector<std::string> english = {"converter", "Turns", "Version", "Free"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::any_of(lines[i].begin(), lines[i].end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0xE4 && static_cast<unsigned char>(c) <= 0xE9;
+        })) << lines[i];
+        EXPECT_NE(lines[i].find(english[i]), std::string::npos) << lines[i];
+    }
 }
 
-TEST(WindowTexts, ReplaceQuestionNamesTheFile)
+TEST(WindowTexts, ReplaceQuestionNamesTheFileInTheLanguageGiven)
 {
     // In the system's own spelling of paths.
 #ifdef _WIN32
-    EXPECT_EQ(replaceQuestion(textPath("C:/out/轨迹/day1.kml")), "C:\\out\\轨迹\\day1.kml already exists. Replace it?");
+    const fs::path file = textPath("C:/out/轨迹/day1.kml");
+    const std::string shown = "C:\\out\\轨迹\\day1.kml";
 #else
-    EXPECT_EQ(replaceQuestion(textPath("/out/轨迹/day1.kml")), "/out/轨迹/day1.kml already exists. Replace it?");
+    const fs::path file = textPath("/out/轨迹/day1.kml");
+    const std::string shown = "/out/轨迹/day1.kml";
 #endif
+    EXPECT_EQ(replaceQuestion(file, UiLanguage::english), shown + " already exists. Replace it?");
+    EXPECT_EQ(replaceQuestion(file, UiLanguage::chinese), shown + " 已存在。要替换它吗？");
+}
+
+TEST(WindowTexts, TheWindowsOwnTextsAreChineseForEveryChineseAndEnglishElsewhere)
+{
+    const std::vector<std::pair<const char*, UiLanguage>> cases = {
+        {"zh_CN.UTF-8", UiLanguage::chinese},
+        {"zh-CN", UiLanguage::chinese},
+        {"zh-Hans-CN", UiLanguage::chinese},
+        {"zh_TW", UiLanguage::chinese},
+        {"ZH-hk", UiLanguage::chinese},
+        {"zh", UiLanguage::chinese},
+        {"zh@stroke", UiLanguage::chinese},
+        {"en_US.UTF-8", UiLanguage::english},
+        {"en-GB", UiLanguage::english},
+        {"de_DE", UiLanguage::english},
+        {"C", UiLanguage::english},
+        {"POSIX", UiLanguage::english},
+        {"", UiLanguage::english},
+        {"zha", UiLanguage::english},
+        {"zu_ZA", UiLanguage::english},
+        {"ja-JP", UiLanguage::english},
+    };
+    for (const auto& [name, language] : cases) EXPECT_EQ(uiLanguageOf(name), language) << name;
 }
 
 TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
 {
-    const std::vector<std::pair<const char*, DocumentFormat>> names = {
-        {"google earth files (*.kml)", DocumentFormat::kml},
-        {"GPX files (*.gpx)", DocumentFormat::gpx},
-        {"GeoJSON files (*.geojson)", DocumentFormat::geojson},
-        {"KMZ files (*.kmz)", DocumentFormat::kmz},
-        {"CSV files (*.csv)", DocumentFormat::csv},
-        {"Map page (*.html)", DocumentFormat::html},
+    struct Type {
+        DocumentFormat format;
+        const char* english;
+        const char* chinese;
     };
-    ASSERT_EQ(kDocumentFilters.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(kDocumentFormats[i], names[i].second) << i;
-        EXPECT_EQ(kDocumentFilters[i].name, names[i].first) << i;
-        // The pattern matches the files the format is written to.
-        EXPECT_EQ(kDocumentFilters[i].pattern, "*" + std::string(formatExtension(kDocumentFormats[i])));
-        EXPECT_EQ(documentFilter(kDocumentFormats[i]).name, kDocumentFilters[i].name);
+    const std::vector<Type> types = {
+        {DocumentFormat::kml, "google earth files (*.kml)", "google earth files (*.kml)"},
+        {DocumentFormat::gpx, "GPX files (*.gpx)", "GPX 文件 (*.gpx)"},
+        {DocumentFormat::geojson, "GeoJSON files (*.geojson)", "GeoJSON 文件 (*.geojson)"},
+        {DocumentFormat::kmz, "KMZ files (*.kmz)", "KMZ 文件 (*.kmz)"},
+        {DocumentFormat::csv, "CSV files (*.csv)", "CSV 文件 (*.csv)"},
+        {DocumentFormat::html, "Map page (*.html)", "地图网页 (*.html)"},
+    };
+    for (const UiLanguage language : {UiLanguage::english, UiLanguage::chinese}) {
+        const auto filters = documentFilters(language);
+        ASSERT_EQ(filters.size(), types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            EXPECT_EQ(kDocumentFormats[i], types[i].format) << i;
+            EXPECT_EQ(filters[i].name, language == UiLanguage::chinese ? types[i].chinese : types[i].english) << i;
+            // The pattern matches the files the format is written to.
+            EXPECT_EQ(filters[i].pattern, "*" + std::string(formatExtension(kDocumentFormats[i])));
+            EXPECT_EQ(documentFilter(kDocumentFormats[i], language).name, filters[i].name);
+        }
     }
 }
 

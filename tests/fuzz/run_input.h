@@ -3,7 +3,8 @@
 // The run's fuzz input and the host that answers from it, for the targets
 // that run the conversion.
 // Input: flags byte (bit 0: ',' as the separator; bits 1-3: GPX, GeoJSON and
-// CSV beside KML, bit 4: without KML; bit 5: a line colour), answers byte (bit k % 8
+// CSV beside KML, bit 4: without KML; bit 5: a line colour; bits 6-7: the datum,
+// 1 GCJ-02, 2 BD-09, else WGS-84), answers byte (bit k % 8
 // accepts the dialog of track k), N,S text, W,E text (each a length byte and
 // its bytes), then the track file.
 
@@ -31,6 +32,7 @@ public:
     std::vector<std::size_t> accepted;
     std::vector<DocumentFormat> formats{DocumentFormat::kml};
     LineStyle style;
+    Datum positions = Datum::wgs84;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path&) override
@@ -46,6 +48,7 @@ public:
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return separator; }
+    Datum datum() override { return positions; }
 };
 
 // A run's input, read: the host's answers and texts, and the track file.
@@ -73,6 +76,7 @@ struct RunInput {
         if (flags & 8) host.formats.push_back(DocumentFormat::csv);
         if (host.formats.empty()) host.formats.push_back(DocumentFormat::kml);
         if (flags & 32) host.style.color = "ff0000ff";
+        if (const int datum = flags >> 6; datum == 1 || datum == 2) host.positions = kDatums[datum];
         return host;
     }
 };

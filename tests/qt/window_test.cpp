@@ -15,12 +15,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -152,7 +155,11 @@ struct Window {
     fs::path settings() const { return path("program") / "config.ini"; }
 
     Window() { fs::create_directories(settings().parent_path()); }
-    void create() { form = std::make_unique<TForm1>(TForm1::Seams{open, save, messages, settings(), pages}); }
+    void create()
+    {
+        form = std::make_unique<TForm1>(
+            TForm1::Seams{open, save, messages, settings(), kld2kml::form::UiLanguage::english, pages});
+    }
     // Makes every write of the settings file fail, for root too.
     void blockSettings(bool folderAsFile)
     {
@@ -255,6 +262,7 @@ private slots:
     void theTrackFileIsNoNameToSaveUnder();
     void failureIsShownAndWindowStaysUsable();
     void closeSavesThenShowsCredits();
+    void theContextMenuChoosesTheDatum();
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
     void sessionEndNeitherSavesNorShowsCredits();
     void droppingATrackFileConverts();
@@ -593,6 +601,56 @@ void WindowTest::closeSavesThenShowsCredits()
     QCOMPARE(box.text, credits());
 }
 
+// A right click on the window (on a label, which leaves it to the window)
+// opens the datum menu, its items the session's with the chosen one checked;
+// a pick is saved and decides the next run's positions.
+void WindowTest::theContextMenuChoosesTheDatum()
+{
+    Window window;
+    window.create();
+    QVERIFY(window.show());
+    auto* menu = window.form->findChild<QMenu*>(QStringLiteral("datumMenu"));
+    QVERIFY(menu);
+    const auto openMenu = [&] {
+        auto* label = window.form->findChild<QLabel*>(QStringLiteral("Label1"));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &click);
+        return menu->isVisible();
+    };
+    const auto checked = [&] {
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + action->text();
+        return texts;
+    };
+    QVERIFY(openMenu());
+    QCOMPARE(checked(), QStringList({QStringLiteral("[x] WGS-84 (GPS, Google Earth)"),
+                                     QStringLiteral("[ ] GCJ-02 (高德, 腾讯, Google China)"),
+                                     QStringLiteral("[ ] BD-09 (百度)")}));
+    menu->actions()[2]->trigger();
+    menu->hide();
+    QVERIFY2(contents(window.settings()).find("Datum=bd09\r\n") != std::string::npos,
+             contents(window.settings()).c_str());
+    QVERIFY(openMenu());
+    QCOMPARE(checked()[2], QStringLiteral("[x] BD-09 (百度)"));
+    QCOMPARE(checked()[0], QStringLiteral("[ ] WGS-84 (GPS, Google Earth)"));
+    menu->hide();
+
+    writeTrackFile(window.path("walk.cld"), {{kFirstPoint}});
+    window.save.answers = {window.text("shifted")};
+    window.convert(window.path("walk.cld"));
+    QVERIFY(contents(window.path("shifted.kml")).find(kFirstPointLine) == std::string::npos);
+    QVERIFY(contents(window.path("shifted.kml")).find("<description>Positions in BD-09") != std::string::npos);
+    // Saved, the choice is the next window's.
+    QVERIFY(window.form->close());
+    window.create();
+    QVERIFY(window.show());
+    menu = window.form->findChild<QMenu*>(QStringLiteral("datumMenu"));
+    QVERIFY(openMenu());
+    QCOMPARE(checked()[2], QStringLiteral("[x] BD-09 (百度)"));
+    menu->hide();
+}
+
 void WindowTest::closeWithRefusedSaveStillShowsCreditsAndCloses()
 {
     Window window;
@@ -758,7 +816,8 @@ void WindowTest::qtFileDialogsGiveTheTypedFullPath()
     FileDialog& dialog = save ? static_cast<FileDialog&>(saveDialog) : openDialog;
     QStringList filters;
     if (save) {
-        for (const auto& type : kld2kml::form::kDocumentFilters) filters << qtText(type.name);
+        for (const auto& type : kld2kml::form::documentFilters(kld2kml::form::UiLanguage::english))
+            filters << qtText(type.name);
     } else {
         filters << QStringLiteral("KLD files (*.cld)");
     }

@@ -18,7 +18,7 @@
 namespace kld2kml::test {
 
 // What a run leaves for its driver: the log, the notices of points past the
-// end ("track:missing"), the documents in the order written, and the
+// end ("track:missing") and of points outside China ("track outside China:points"), the documents in the order written, and the
 // failure's message (empty when none).
 struct RunOutcome {
     std::vector<std::string> log;
@@ -40,6 +40,10 @@ public:
     void pointsPastEnd(std::size_t track, unsigned missing) override
     {
         notices.push_back(std::to_string(track) + ":" + std::to_string(missing));
+    }
+    void pointsOutsideChina(std::size_t track, unsigned points) override
+    {
+        notices.push_back(std::to_string(track) + " outside China:" + std::to_string(points));
     }
 };
 

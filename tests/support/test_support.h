@@ -108,16 +108,21 @@ inline std::size_t occurrences(std::string_view text, std::string_view what)
     return found;
 }
 
-// The point lines of a document: those ending in ",0 ".
-inline std::vector<std::string> pointLines(const std::filesystem::path& document)
+// The point lines of a document's text: those ending in ",0 ".
+inline std::vector<std::string> pointLinesOf(std::string_view text)
 {
     std::vector<std::string> lines;
-    const std::string text = contentsOf(document);
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        const std::string line = text.substr(start, end - start);
+        const std::string line(text.substr(start, end - start));
         if (line.size() > 3 && line.ends_with(",0 ")) lines.push_back(line);
     }
     return lines;
+}
+
+// The point lines of a document: those ending in ",0 ".
+inline std::vector<std::string> pointLines(const std::filesystem::path& document)
+{
+    return pointLinesOf(contentsOf(document));
 }
 
 }  // namespace kld2kml::test

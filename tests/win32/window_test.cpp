@@ -88,6 +88,36 @@ public:
         return true;
     }
     DWORD dialogError() override { return dialogFailure; }
+    LANGID userUiLanguage() override { return uiLanguage; }
+    // The context menu as the window built it, its owner, and the item picked
+    // from the script (none left: the menu is left without a pick).
+    UINT trackPopupMenu(HMENU menu, UINT flags, int, int, HWND owner) override
+    {
+        popups.push_back({owner, flags, itemsOf(menu)});
+        if (popupPicks.empty()) return 0;
+        const int item = popupPicks.front();
+        popupPicks.pop_front();
+        return GetMenuItemID(menu, item);
+    }
+    struct Popup {
+        HWND owner;
+        UINT flags;
+        std::vector<std::wstring> items;
+    };
+    // A menu's items, "[x] " before a checked one's text, "[ ] " before the others'.
+    static std::vector<std::wstring> itemsOf(HMENU menu)
+    {
+        std::vector<std::wstring> items;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[200] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 200, MF_BYPOSITION);
+            const bool checked = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED;
+            items.push_back((checked ? L"[x] " : L"[ ] ") + std::wstring(text));
+        }
+        return items;
+    }
+    std::vector<Popup> popups;
+    std::deque<int> popupPicks;
 
     std::deque<std::optional<fs::path>> openAnswers;
     std::deque<std::optional<fs::path>> saveAnswers;
@@ -102,6 +132,7 @@ public:
     int beeps = 0;
     // Why a file dialog gave no name: 0, cancelled; else its error.
     DWORD dialogFailure = 0;
+    LANGID uiLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 private:
     static BOOL answer(OPENFILENAMEW& dialog, std::vector<FileDialog>& shown,
@@ -773,7 +804,8 @@ TEST_P(SystemSaveDialog, GivesTheTypeChosenInItsList)
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
-    const auto chosen = seams.saveDialog(kld2kml::form::kDocumentFilters, c.offered, {});
+    const auto chosen =
+        seams.saveDialog(kld2kml::form::documentFilters(kld2kml::form::UiLanguage::english), c.offered, {});
     user.join();
 
     ASSERT_TRUE(shown) << "no dialog was shown";
@@ -892,6 +924,46 @@ INSTANTIATE_TEST_SUITE_P(Window, Replace,
                                          ReplaceCase{"NoAsksAgain", IDNO, "other.kml"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LanguageCase {
+    const char* name;
+    LANGID language;  // the user's Windows language
+    const wchar_t* gpxType;
+    const wchar_t* question;
+};
+
+class WindowLanguage : public WindowTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(WindowLanguage, TheSaveDialogsTypesAndTheQuestionFollowTheUsersLanguage)
+{
+    const LanguageCase& c = GetParam();
+    calls.uiLanguage = c.language;
+    oneTrack("one.cld");
+    kld2kml::test::writeFile(file("taken.kml"), "keep");
+    create();
+    calls.saveAnswers = {file("taken")};
+    convert(file("one.cld"));
+    // No to the question: the dialog comes back, and is cancelled.
+    ASSERT_EQ(calls.saved.size(), 2u);
+    // The KML type's text is the same in every language.
+    EXPECT_EQ(calls.saved[0].filter.substr(0, 33), L"google earth files (*.kml)|*.kml|");
+    EXPECT_NE(calls.saved[0].filter.find(std::wstring(c.gpxType) + L"|*.gpx|"), std::wstring::npos)
+        << calls.saved[0].filter;
+    ASSERT_EQ(calls.boxes.size(), 1u);
+    EXPECT_EQ(calls.boxes[0].text, file("taken.kml").native() + c.question);
+    // The log is the system's own in every language.
+    EXPECT_EQ(log().substr(0, 6), L"轨迹个数：1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowLanguage,
+    testing::Values(LanguageCase{"SimplifiedChinese", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED),
+                                 L"GPX 文件 (*.gpx)", L" 已存在。要替换它吗？"},
+                    LanguageCase{"TraditionalChinese", MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL),
+                                 L"GPX 文件 (*.gpx)", L" 已存在。要替换它吗？"},
+                    LanguageCase{"German", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"GPX files (*.gpx)",
+                                 L" already exists. Replace it?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, TheTrackFileBeingConvertedIsNoNameToSaveUnder)
 {
     // A track file whatever its name, as a slip of the open dialog gives it.
@@ -976,6 +1048,64 @@ TEST_F(WindowTest, GivenFilesAreConvertedInTurnOnceTheWindowTakesItsMessages)
     EXPECT_EQ(pointLines(file("one.kml")), std::vector<std::string>{kFirstPointLine});
     EXPECT_EQ(pointLines(file("two.kml")), std::vector<std::string>{kZeroPointLine});
     EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
+}
+
+// A right click on a label reaches the window, whose context menu is the
+// datum menu; the system menu holds the same items after a separator. A
+// pick in either is saved, checked in both and decides the next run.
+TEST_F(WindowTest, TheContextMenuAndTheSystemMenuChooseTheDatum)
+{
+    create();
+    const std::vector<std::wstring> wgs84{L"[x] WGS-84 (GPS, Google Earth)", L"[ ] GCJ-02 (高德, 腾讯, Google China)",
+                                          L"[ ] BD-09 (百度)"};
+    const HMENU system = GetSystemMenu(form->handle(), FALSE);
+    const auto systemItems = [&] {
+        auto items = ScriptedCalls::itemsOf(system);
+        return std::vector<std::wstring>(items.end() - 3, items.end());
+    };
+    EXPECT_EQ(systemItems(), wgs84);
+    const int count = GetMenuItemCount(system);
+    EXPECT_EQ(GetMenuState(system, static_cast<UINT>(count - 4), MF_BYPOSITION) & MF_SEPARATOR, UINT{MF_SEPARATOR});
+
+    const auto rightClick = [&] {
+        const HWND label = control(IDC_LABEL1);
+        POINT at{2, 2};
+        ClientToScreen(label, &at);
+        SendMessageW(label, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(label), MAKELPARAM(at.x, at.y));
+        pump();
+    };
+    calls.popupPicks = {1};
+    rightClick();
+    ASSERT_EQ(calls.popups.size(), 1u);
+    EXPECT_EQ(calls.popups[0].owner, form->handle());
+    EXPECT_TRUE(calls.popups[0].flags & TPM_RETURNCMD);
+    EXPECT_EQ(calls.popups[0].items, wgs84);
+    EXPECT_NE(contentsOf(settings()).find("Datum=gcj02\r\n"), std::string::npos) << contentsOf(settings());
+    EXPECT_EQ(systemItems()[1], L"[x] GCJ-02 (高德, 腾讯, Google China)");
+    EXPECT_EQ(systemItems()[0], L"[ ] WGS-84 (GPS, Google Earth)");
+
+    oneTrack("walk.cld");
+    calls.saveAnswers = {file("shifted")};
+    convert(file("walk.cld"));
+    EXPECT_NE(pointLines(file("shifted.kml")), std::vector<std::string>{kFirstPointLine});
+    EXPECT_EQ(pointLines(file("shifted.kml")).size(), 1u);
+    EXPECT_EQ(log(), L"轨迹个数：1\r\n1号轨迹点数：1");
+
+    // The system menu's item, as the system sends it; the context menu shows the pick checked.
+    SendMessageW(form->handle(), WM_SYSCOMMAND, GetMenuItemID(system, count - 1), 0);
+    pump();
+    EXPECT_NE(contentsOf(settings()).find("Datum=bd09\r\n"), std::string::npos) << contentsOf(settings());
+    EXPECT_EQ(systemItems()[2], L"[x] BD-09 (百度)");
+    rightClick();
+    ASSERT_EQ(calls.popups.size(), 2u);
+    EXPECT_EQ(calls.popups[1].items[2], L"[x] BD-09 (百度)");
+    EXPECT_NE(contentsOf(settings()).find("Datum=bd09\r\n"), std::string::npos);
+
+    // The next window starts with the saved choice checked.
+    SendMessageW(form->handle(), WM_CLOSE, 0, 0);
+    pump();
+    create();
+    EXPECT_EQ(ScriptedCalls::itemsOf(GetSystemMenu(form->handle(), FALSE)).back(), L"[x] BD-09 (百度)");
 }
 
 TEST_F(WindowTest, CloseSavesThenShowsTheCreditsCentredAndEndsTheProgram)

@@ -72,32 +72,47 @@ std::filesystem::path trackDocumentName(const std::filesystem::path& chosen, std
     return name;
 }
 
+std::optional<std::string> datumNote(Datum datum)
+{
+    switch (datum) {
+    case Datum::gcj02:
+        return "Positions in GCJ-02, the datum of the maps of China by Amap, Tencent and Google, not WGS-84 (GPS); "
+               "outside mainland China they are WGS-84";
+    case Datum::bd09:
+        return "Positions in BD-09, the datum of Baidu's maps, not WGS-84 (GPS); outside mainland China they are "
+               "WGS-84";
+    case Datum::wgs84:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style, const MapTiles& tiles)
+                          const LineStyle& style, Datum datum, const MapTiles& tiles)
 {
     switch (format) {
     case DocumentFormat::html:
-        return mapPage(name, tracks, style, tiles);
+        return mapPage(name, tracks, style, tiles, datum);
     case DocumentFormat::gpx:
-        return gpxDocument(name, tracks);
+        return gpxDocument(name, tracks, datum);
     case DocumentFormat::geojson:
-        return geojsonDocument(name, tracks);
+        return geojsonDocument(name, tracks, datum);
     case DocumentFormat::kmz:
-        return kmzArchive(kmlTrackDocument(name, tracks, style), zipTime(localTimeNow()));
+        return kmzArchive(kmlTrackDocument(name, tracks, style, datum), zipTime(localTimeNow()));
     case DocumentFormat::csv:
         return csvDocument(tracks);
     case DocumentFormat::kml:
         break;
     }
-    return kmlTrackDocument(name, tracks, style);
+    return kmlTrackDocument(name, tracks, style, datum);
 }
 
 void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                        const LineStyle& style, const MapTiles& tiles,
+                        const LineStyle& style, Datum datum, const MapTiles& tiles,
                         const std::function<void(std::string_view)>& out)
 {
-    if (format == DocumentFormat::html) return writeMapPage(name, tracks, style, tiles, out);
-    out(trackDocument(format, name, tracks, style, tiles));
+    if (format == DocumentFormat::html) return writeMapPage(name, tracks, style, tiles, datum, out);
+    out(trackDocument(format, name, tracks, style, datum, tiles));
 }
 
 }  // namespace kld2kml

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formats/tile_sources.h"
+#include "coords/datum.h"
 #include "track/point_table.h"
 
 namespace kld2kml {
@@ -54,17 +55,23 @@ struct DocumentTrack {
     std::optional<std::string> color;           // its own colour, over the style's (KML colour text)
 };
 
-// The whole document of `tracks`, named `name`, in `format`. A KML document
+// What a document says of its positions when they are not WGS-84, so that
+// nobody takes them for GPS positions later; nothing for WGS-84, whose
+// documents say nothing of it.
+std::optional<std::string> datumNote(Datum datum);
+
+// The whole document of `tracks`, named `name`, in `format`, its positions
+// given in `datum`, which a document that has a place for it names. A KML document
 // of one track with the default style is the plain track document, byte for
 // byte; with several tracks it holds a placemark for each, each in its own folder.
 // A map page shows the tiles `tiles` chooses first; no other format has tiles.
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style, const MapTiles& tiles = {});
+                          const LineStyle& style, Datum datum = Datum::wgs84, const MapTiles& tiles = {});
 // The same document handed to `out` in pieces, once all of it can be formed:
 // a map page's fixed parts go out as they are, uncopied; any other document
 // as one piece.
 void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                        const LineStyle& style, const MapTiles& tiles,
+                        const LineStyle& style, Datum datum, const MapTiles& tiles,
                         const std::function<void(std::string_view)>& out);
 
 }  // namespace kld2kml

@@ -43,7 +43,7 @@ void appendFeature(std::string& text, const DocumentTrack& track, const std::vec
 
 }  // namespace
 
-std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum)
 {
     // Every point is placed (or refused) before a byte is written.
     std::vector<std::vector<PointTable::Point>> positions;
@@ -56,7 +56,12 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
 
     std::string text;
     text.reserve(room);
-    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", \"features\": [\r\n";
+    ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", ";
+    if (const auto note = datumNote(datum)) {
+        ((text += "\"datum\": ") += jsonString(datumName(datum))) += ", ";
+        ((text += "\"description\": ") += jsonString(*note)) += ", ";
+    }
+    text += "\"features\": [\r\n";
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         appendFeature(text, tracks[t], positions[t]);
         text += t + 1 < tracks.size() ? ",\r\n" : "\r\n";

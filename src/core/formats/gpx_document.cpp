@@ -23,7 +23,7 @@ void appendNumber(std::string& text, float value)
 
 }  // namespace
 
-std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks)
+std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum)
 {
     // Every point is placed (or refused) before a byte is written.
     std::vector<std::vector<PointTable::Point>> positions;
@@ -43,6 +43,7 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
             "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
     text += "\t<metadata>\r\n";
     ((text += "\t\t<name>") += documentNameLine(name)) += "</name>\r\n";
+    if (const auto note = datumNote(datum)) ((text += "\t\t<desc>") += documentNameLine(*note)) += "</desc>\r\n";
     if (bounds) {
         text += "\t\t<bounds minlat=\"";
         appendNumber(text, bounds->minLatitude);

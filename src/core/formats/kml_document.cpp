@@ -23,8 +23,8 @@ constexpr std::string_view kHeaderTemplate =
 
 // After the name: the line style, its colour and width in the gaps, and the
 // folders down to the track's placemark.
+constexpr std::string_view kNameEnd = "</name>\r\n";
 constexpr std::string_view kStyleToColorTemplate =
-    "</name>\r\n"
     "\t<Style id=\"lineStyle\">\r\n"
     "\t\t<LineStyle>\r\n"
     "\t\t\t\r\n"
@@ -55,8 +55,8 @@ constexpr std::string_view kWidthToPlacemarkTemplate =
     "\t\t\t\t\r\n"
     "<styleUrl>#lineStyle</styleUrl>\r\n";
 // The three parts with room for the colour and the width.
-constexpr std::size_t kStyleAndFoldersSize = kStyleToColorTemplate.size() + kColorToWidthTemplate.size() +
-                                             kWidthToPlacemarkTemplate.size() + 16;
+constexpr std::size_t kStyleAndFoldersSize = kNameEnd.size() + kStyleToColorTemplate.size() +
+                                             kColorToWidthTemplate.size() + kWidthToPlacemarkTemplate.size() + 16;
 
 // The document's own line style: a translucent cyan, six pixels wide.
 constexpr std::string_view kDefaultColor = "64eeee17";
@@ -81,17 +81,22 @@ DocumentPlace documentPlace(const std::filesystem::path& chosen)
 
 namespace {
 
-// The document's head up to and with its name.
-void appendNameHead(std::string& text, std::string_view nameLine)
+// The document's head up to and with its name, then its description when
+// its positions are not WGS-84.
+void appendNameHead(std::string& text, std::string_view nameLine, Datum datum)
 {
     (text += kHeaderTemplate) += kLineEnd;
     (text += nameLine) += kLineEnd;
+    text += kNameEnd;
+    if (const auto note = datumNote(datum))
+        ((text += "\t<description>") += documentNameLine(*note)) += "</description>\r\n";
 }
 
 // The head of the document of one track, its line drawn in `color` and `width`.
-void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width)
+void appendDocumentHead(std::string& text, std::string_view nameLine, std::string_view color, std::string_view width,
+                        Datum datum)
 {
-    appendNameHead(text, nameLine);
+    appendNameHead(text, nameLine, datum);
     ((text += kStyleToColorTemplate) += color) += kColorToWidthTemplate;
     ((text += width) += kWidthToPlacemarkTemplate) += kLineEnd;
     (text += kOpeningLine) += kLineEnd;
@@ -99,9 +104,9 @@ void appendDocumentHead(std::string& text, std::string_view nameLine, std::strin
 
 }  // namespace
 
-void appendDocumentHead(std::string& text, std::string_view nameLine)
+void appendDocumentHead(std::string& text, std::string_view nameLine, Datum datum)
 {
-    appendDocumentHead(text, nameLine, kDefaultColor, kDefaultWidth);
+    appendDocumentHead(text, nameLine, kDefaultColor, kDefaultWidth, datum);
 }
 
 std::size_t pointLinesRoom(std::size_t points)
@@ -180,17 +185,16 @@ std::string_view widthOf(const LineStyle& style)
 // own and one for each track with one, then a folder of tracks with a folder
 // for each, which holds the track's placemark, named after the track.
 void appendKmlHead(std::string& text, std::string_view name, std::span<const DocumentTrack> tracks,
-                   const LineStyle& style)
+                   const LineStyle& style, Datum datum)
 {
     const std::string nameLine = documentNameLine(name);
     if (tracks.size() == 1) {
         const auto& track = tracks.front();
         appendDocumentHead(text, nameLine, track.color ? std::string_view(*track.color) : colorOf(style),
-                           widthOf(style));
+                           widthOf(style), datum);
         return;
     }
-    appendNameHead(text, nameLine);
-    text += "</name>\r\n";
+    appendNameHead(text, nameLine, datum);
     const bool shared = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return !track.color; });
     if (shared) appendStyle(text, "lineStyle", colorOf(style), widthOf(style));
     for (const auto& track : tracks)
@@ -231,13 +235,14 @@ void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks)
     text += "</Document></kml>\r\n";
 }
 
-std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style)
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                             Datum datum)
 {
     std::size_t room = kHeaderTemplate.size() + kStyleAndFoldersSize + 2 * name.size() + 400;
     for (const auto& track : tracks) room += 2 * track.name.size() + 400 + pointLinesRoom(track.points.size());
     std::string text;
     text.reserve(room);
-    appendKmlHead(text, name, tracks, style);
+    appendKmlHead(text, name, tracks, style, datum);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         appendKmlTrackHead(text, tracks, i);
         appendPointLines(text, tracks[i].points);

@@ -20,9 +20,10 @@ namespace kld2kml {
 // of the table, named nameLine. Every line ends in CR LF.
 std::string kmlDocument(std::string_view nameLine, const PointTable& table, std::size_t first, std::size_t last);
 // The document in its three parts, each added at the end of `text`: the
-// head, up to and with the coordinates' opening line; the point lines of the
-// rows first … last; the tail after them.
-void appendDocumentHead(std::string& text, std::string_view nameLine);
+// head, up to and with the coordinates' opening line, with the datum's note
+// (datumNote, none for WGS-84) as the document's description; the point lines
+// of the rows first … last; the tail after them.
+void appendDocumentHead(std::string& text, std::string_view nameLine, Datum datum = Datum::wgs84);
 void appendPointLines(std::string& text, const PointTable& table, std::size_t first, std::size_t last);
 void appendPointLines(std::string& text, std::span<const PointTable::Point> points);
 void appendDocumentTail(std::string& text);
@@ -30,8 +31,9 @@ void appendDocumentTail(std::string& text);
 std::size_t pointLinesRoom(std::size_t points);
 
 // The KML document of `tracks`, named `name` (any text: it is made a name
-// line here), its lines drawn in `style`: trackDocument's KML.
-std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style);
+// line here), its lines drawn in `style`, its positions in `datum`: trackDocument's KML.
+std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
+                             Datum datum = Datum::wgs84);
 
 // The same document in pieces, each added at the end of `text`, for a
 // document formed a few lines at a time: its head; for each track in turn
@@ -39,7 +41,7 @@ std::string kmlTrackDocument(std::string_view name, std::span<const DocumentTrac
 // and its closing; the tail. Only the tracks' numbers, names and colours
 // are read, never their points.
 void appendKmlHead(std::string& text, std::string_view name, std::span<const DocumentTrack> tracks,
-                   const LineStyle& style);
+                   const LineStyle& style, Datum datum = Datum::wgs84);
 void appendKmlTrackHead(std::string& text, std::span<const DocumentTrack> tracks, std::size_t index);
 void appendKmlTrackTail(std::string& text, std::span<const DocumentTrack> tracks);
 void appendKmlTail(std::string& text, std::span<const DocumentTrack> tracks);

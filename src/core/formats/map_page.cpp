@@ -45,12 +45,14 @@ void appendPositions(std::string& text, const std::vector<PointTable::Point>& po
     text += ']';
 }
 
-void appendTrack(std::string& text, const DocumentTrack& track, const LineStyle& style, bool first)
+void appendTrack(std::string& text, const DocumentTrack& track, const LineStyle& style, Datum datum, bool first)
 {
     const auto positions = mapPositions(track);
+    // Positions of another datum than WGS-84 are not shifted again.
     std::vector<PointTable::Point> shifted;
     shifted.reserve(positions.size());
-    for (const auto& position : positions) shifted.push_back(gcj02Position(position));
+    for (const auto& position : positions)
+        shifted.push_back(datum == Datum::wgs84 ? gcj02Position(position) : position);
     const auto same = [](const PointTable::Point& a, const PointTable::Point& b) {
         return a.latitude == b.latitude && a.longitude == b.longitude;
     };
@@ -130,11 +132,12 @@ std::string scriptJsonString(std::string_view text)
 
 PointTable::Point gcj02Position(PointTable::Point position)
 {
-    return position;
+    const auto shifted = positionInDatum(Datum::gcj02, position.longitude, position.latitude);
+    return {shifted.longitude, shifted.latitude};
 }
 
 void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
-                  const MapTiles& tiles, const std::function<void(std::string_view)>& out)
+                  const MapTiles& tiles, Datum datum, const std::function<void(std::string_view)>& out)
 {
     using namespace map_page_parts;
     // Every point is placed (or refused) before a byte is handed out.
@@ -143,9 +146,10 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
     for (const auto& track : tracks) points += track.points.size();
     data.reserve(1024 + points * 2 * kPositionRoom);
     ((data += "\"name\":") += scriptJsonString(name)) += ",\r\n";
+    if (datum != Datum::wgs84) ((data += "\"datum\":") += scriptJsonString(datumName(datum))) += ",\r\n";
     appendSources(data, tiles);
     data += "\"tracks\":[";
-    for (std::size_t t = 0; t < tracks.size(); ++t) appendTrack(data, tracks[t], style, t == 0);
+    for (std::size_t t = 0; t < tracks.size(); ++t) appendTrack(data, tracks[t], style, datum, t == 0);
     data += "]}</script>\r\n";
 
     std::string head = "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n";
@@ -173,10 +177,10 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
 }
 
 std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
-                    const MapTiles& tiles)
+                    const MapTiles& tiles, Datum datum)
 {
     std::string page;
-    writeMapPage(name, tracks, style, tiles, [&page](std::string_view piece) { page += piece; });
+    writeMapPage(name, tracks, style, tiles, datum, [&page](std::string_view piece) { page += piece; });
     return page;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "coords/datum.h"
 #include "formats/document_format.h"
 #include "formats/tile_sources.h"
 #include "track/point_table.h"
@@ -21,14 +22,19 @@ namespace kld2kml {
 // style's, the document's own translucent cyan and six pixels by default),
 // and the tile sources offered with the one `tiles` chooses shown first.
 // Every line of the page's own ends in CR LF.
+//
+// The tracks' positions are given in `datum`: WGS-84's are shifted onto the
+// GCJ-02 maps by the core's transform; others (--datum) are held as they are,
+// drawn as they are on every map, and the page says in which datum they are.
 std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
-                    const MapTiles& tiles);
+                    const MapTiles& tiles, Datum datum = Datum::wgs84);
 // The same page handed to `out` piece by piece, its fixed parts (Leaflet's
 // some 170 KB among them) as they are, never copied into a text of its own.
 void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
-                  const MapTiles& tiles, const std::function<void(std::string_view)>& out);
+                  const MapTiles& tiles, Datum datum, const std::function<void(std::string_view)>& out);
 
-// The GCJ-02 position the page draws a WGS-84 map position at on a GCJ-02 map.
+// The GCJ-02 position the page draws a WGS-84 map position at on a GCJ-02
+// map: the core's transform, shifted in double and rounded once.
 PointTable::Point gcj02Position(PointTable::Point position);
 
 // Text as a JSON string that can stand inside an HTML script element: a "<"

@@ -7,10 +7,10 @@
     var chinese = /^zh\b/i.test(navigator.language || "");
     var words = chinese ? {
         points: "点", length: "长度", latitude: "纬度", longitude: "经度", to: " 至 ",
-        start: "起点", end: "终点", noMap: "无法加载地图（离线或被阻止）。轨迹画在空白背景上。"
+        start: "起点", end: "终点", datum: { gcj02: "位置为 GCJ-02 坐标：只与高德等中国地图对齐。", bd09: "位置为 BD-09 坐标：与这里的地图都不对齐。" }, noMap: "无法加载地图（离线或被阻止）。轨迹画在空白背景上。"
     } : {
         points: "points", length: "length", latitude: "latitude", longitude: "longitude", to: " to ",
-        start: "start", end: "end", noMap: "The map could not be loaded (offline or blocked). The track is drawn on a plain background."
+        start: "start", end: "end", datum: { gcj02: "Positions in GCJ-02: they line up with China's maps such as Amap's only.", bd09: "Positions in BD-09: they line up with none of these maps." }, noMap: "The map could not be loaded (offline or blocked). The track is drawn on a plain background."
     };
 
     // Each position list as Leaflet's [latitude, longitude] pairs, each
@@ -111,6 +111,7 @@
         L.DomEvent.disableScrollPropagation(box);
         var title = L.DomUtil.create("h1", "", box);
         title.textContent = shortName(data.name);
+        if (data.datum) L.DomUtil.create("div", "kld2kml-datum", box).textContent = words.datum[data.datum];
         var list = L.DomUtil.create("ul", "", box);
         tracks.forEach(function (track) {
             var item = L.DomUtil.create("li", "", list);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coords/datum.h"
 #include "text/ascii_text.h"
 
 namespace kld2kml {
@@ -86,9 +87,10 @@ bool isKey(std::string_view key)
 
 std::optional<std::string> tilesProblem(std::string_view tiles, std::string_view datum)
 {
-    const bool gcj02 = sameIgnoringAsciiCase(datum, "gcj02");
-    if (!datum.empty() && !gcj02 && !sameIgnoringAsciiCase(datum, "wgs84"))
-        return "'" + std::string(datum) + "' is not a datum of tiles: wgs84 or gcj02";
+    // Tiles are XYZ maps: BD-09's are not.
+    const auto named = datum.empty() ? std::optional<Datum>(Datum::wgs84) : datumNamed(datum);
+    if (!named || *named == Datum::bd09) return "'" + std::string(datum) + "' is not a datum of tiles: wgs84 or gcj02";
+    const bool gcj02 = *named == Datum::gcj02;
     if (const TileSource* source = tileSourceNamed(tiles)) {
         if (gcj02) return "a datum is only for a tile template; " + std::string(source->name) + " has its own";
         return std::nullopt;
@@ -118,7 +120,7 @@ std::variant<MapTiles, std::string> mapTilesAsked(std::string_view tiles, std::s
         return chosen;
     }
     chosen.source = tiles;
-    chosen.templateInGcj02 = sameIgnoringAsciiCase(datum, "gcj02");
+    chosen.templateInGcj02 = datumNamed(datum) == Datum::gcj02;
     return chosen;
 }
 

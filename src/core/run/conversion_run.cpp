@@ -41,16 +41,19 @@ bool formedAsItGoes(const DocumentChoice& choice)
 }
 
 // Calls `chunk(first, table)` for each run of up to kChunkPoints of the
-// track's points, converted into `table`; `first` counts from 0.
+// track's points, converted into `table` in the file's datum; `first` counts
+// from 0. The number of positions left as they are.
 template <class Chunk>
-void convertInChunks(const FileImage& image, const TrackSlot& track, PointTable& table,
-                     CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
+unsigned convertInChunks(const OpenedTrackFile& opened, const TrackSlot& track, PointTable& table,
+                         CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
 {
+    unsigned outside = 0;
     for (unsigned first = 0; first < track.points; first += kChunkPoints) {
-        convertTrack(image, trackPart(track, first, std::min(kChunkPoints, track.points - first)), table, converter,
-                     host);
+        outside += convertTrack(opened.image, trackPart(track, first, std::min(kChunkPoints, track.points - first)),
+                                table, converter, host, opened.datum);
         chunk(first, table);
     }
+    return outside;
 }
 
 // Forms one document of all the tracks in `format`, from the file's points,
@@ -68,19 +71,18 @@ void formInChunks(DocumentFormat format, const DocumentChoice& choice, const Ope
     CoordinateConverter converter;
     const bool kml = format == DocumentFormat::kml;
     if (kml)
-        appendKmlHead(text, pathText(choice.name), tracks, choice.style);
+        appendKmlHead(text, pathText(choice.name), tracks, choice.style, opened.datum);
     else
         appendCsvHead(text);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (kml) appendKmlTrackHead(text, tracks, i);
-        convertInChunks(opened.image, opened.tracks[i], table, converter, host,
-                        [&](unsigned first, const PointTable& chunk) {
-                            if (kml)
-                                appendPointLines(text, chunk.points());
-                            else
-                                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
-                            writeWhenFull();
-                        });
+        convertInChunks(opened, opened.tracks[i], table, converter, host, [&](unsigned first, const PointTable& chunk) {
+            if (kml)
+                appendPointLines(text, chunk.points());
+            else
+                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
+            writeWhenFull();
+        });
         if (kml) appendKmlTrackTail(text, tracks);
     }
     if (kml) appendKmlTail(text, tracks);
@@ -103,13 +105,17 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         CoordinateConverter converter;
         for (const auto& track : opened->tracks) {
             announceTrack(host, track);
-            convertInChunks(opened->image, track, table, converter, host, [](unsigned, const PointTable&) {});
+            tellPointsOutsideChina(host, track.number,
+                                   convertInChunks(*opened, track, table, converter, host,
+                                                   [](unsigned, const PointTable&) {}));
         }
         if (!choice) return;
         std::vector<DocumentTrack> tracks;
         for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
             const std::size_t number = opened->tracks[i].number;
-            tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
+            tracks.push_back({number,
+                              pathText(trackDocumentName(choice->name, number)),
+                              {},
                               choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
         }
         StagedChoice staged;
@@ -126,7 +132,9 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
     CoordinateConverter converter;
     for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
         announceTrack(host, opened->tracks[i]);
-        convertTrack(opened->image, opened->tracks[i], tables[i], converter, host);
+        tellPointsOutsideChina(host, opened->tracks[i].number,
+                               convertTrack(opened->image, opened->tracks[i], tables[i], converter, host,
+                                            opened->datum));
     }
     if (!choice) return;
     std::vector<DocumentTrack> tracks;
@@ -135,7 +143,7 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
         tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), tables[i].points(),
                           choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
     }
-    writeChosenDocuments(*choice, tracks, documents, &host);
+    writeChosenDocuments(*choice, tracks, documents, opened->datum, &host);
 }
 
 void runConversion(RunHost& host, PointTable& table)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coords/correction_text.h"
+#include "coords/datum.h"
 #include "failure.h"
 #include "formats/document_format.h"
 #include "files/document_writer.h"
@@ -67,6 +68,13 @@ public:
     virtual const Corrections& corrections() = 0;
     // The user's decimal separator, asked for at every coordinate converted.
     virtual char decimalSeparator() = 0;
+    // The datum the documents' positions are given in, asked for once a run,
+    // when its file is loaded. WGS-84 unless the host says otherwise.
+    virtual Datum datum() { return Datum::wgs84; }
+    // Under a datum other than WGS-84, `points` of track `track` lie outside
+    // mainland China and are left as they are. Told once the track is
+    // converted, before its documents are committed; a window says nothing of it.
+    virtual void pointsOutsideChina(std::size_t track, unsigned points) { (void)track, (void)points; }
     // Track `track` counts more points than the file holds: its last `missing`
     // points lie wholly or partly past the end, their missing bytes read as zero. Told before the track's points are converted; a
     // window says nothing of it.

@@ -19,6 +19,7 @@ struct FileTrackFacts {
     std::size_t number;  // its slot number
     TrackFacts facts;
     unsigned pointsPastEnd = 0;  // how many of its points lie wholly or partly past the end, read as a run reads them
+    unsigned pointsOutsideChina = 0;  // under a datum other than WGS-84, its positions left as they are
 };
 
 // What can be told of a track file: each non-empty track, in the order a run
@@ -31,8 +32,9 @@ struct FileFacts {
     std::optional<TrackRange> tracksPastEnd;  // the counted tracks a run never reaches
 };
 
-// The facts of a file, its points converted as a run converts them:
+// The facts of a file, its points converted as a run converts them, into
+// positions in `datum`, so that they are the facts of the positions written:
 // corrections that fail, fail at the first track.
-FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator);
+FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char separator, Datum datum = Datum::wgs84);
 
 }  // namespace kld2kml

@@ -69,6 +69,7 @@ struct TrackWork {
     ScratchPool& scratches;
     Corrections corrections;
     char separator;
+    Datum datum;
 };
 
 // A long track's points go in pieces, which idle workers form side by side
@@ -84,6 +85,7 @@ struct Piece {
     std::promise<void> formed;
     std::future<void> ready = formed.get_future();  // while another worker forms it
     std::optional<ScratchPool::Lease> lines;        // its lines, when formed ahead of their turn
+    unsigned outside = 0;                           // its positions left as they are, once formed
 
     // Takes the piece on the track's own worker, so that nobody else forms
     // it and nothing waits for it; false when another worker took it first.
@@ -97,16 +99,16 @@ struct Piece {
 
 // Converts a piece's points into the scratch's table and adds their lines
 // (and the tail, after the last piece) to its text.
-void formPiece(const TrackWork& work, const Piece& piece, Scratch& scratch)
+void formPiece(const TrackWork& work, Piece& piece, Scratch& scratch)
 {
     scratch.table.reset();
-    convertTrack(work.image, piece.points, scratch.table, work.corrections, work.separator);
+    piece.outside = convertTrack(work.image, piece.points, scratch.table, work.corrections, work.separator, work.datum);
     appendPointLines(scratch.text, scratch.table, 1, piece.points.points);
     if (piece.last) appendDocumentTail(scratch.text);
 }
 
 // Forms a piece in a scratch of its own, for its lines to wait for their turn.
-ScratchPool::Lease formApart(const TrackWork& work, const Piece& piece)
+ScratchPool::Lease formApart(const TrackWork& work, Piece& piece)
 {
     auto lines = work.scratches.lease();
     lines->text.clear();
@@ -133,7 +135,7 @@ void formFirstPiece(const TrackWork& work, Piece& first, const DocumentPlace& pl
 {
     first.takeHere();
     mine.text.clear();
-    appendDocumentHead(mine.text, place.nameLine);
+    appendDocumentHead(mine.text, place.nameLine, work.datum);
     formPiece(work, first, mine);
 }
 
@@ -206,9 +208,10 @@ void appendInOrder(const TrackWork& work, std::vector<Piece>& pieces, Scratch& m
 }
 
 // Makes the document of one track: converts its points, forms its text and
-// writes it, piece by piece, into a staged document.
+// writes it, piece by piece, into a staged document. `outside` gets the
+// number of its positions left as they are.
 std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackSlot& track, const DocumentPlace& place,
-                                             DocumentWriter& documents, TrackWorkers& workers)
+                                             DocumentWriter& documents, TrackWorkers& workers, unsigned& outside)
 {
     const auto pieces = slicePieces(track);
     const auto own = work.scratches.lease();
@@ -220,6 +223,10 @@ std::unique_ptr<StagedDocument> makeDocument(const TrackWork& work, const TrackS
     auto document = documents.stage(place.file);
     document->append(mine.text);
     appendInOrder(work, *pieces, mine, *document);
+    // Every piece is formed by now, each one's count read where it was
+    // formed or after its forming was waited for.
+    outside = 0;
+    for (const auto& piece : *pieces) outside += piece.outside;
     return document;
 }
 
@@ -230,15 +237,18 @@ struct TrackOrder {
     std::optional<DocumentChoice> choice;
     Corrections corrections;
     char separator;
+    Datum datum;
 };
 
 // A track's documents, staged: one per format chosen, none for a declined track.
 using StagedDocuments = StagedChoice;
 
 // What a job made of its tracks' orders: the staged documents of each up to
-// the first that failed, and that failure.
+// the first that failed, with the number of each one's positions left as
+// they are, and that failure.
 struct Made {
     std::vector<StagedDocuments> documents;
+    std::vector<unsigned> outside;
     std::exception_ptr failure;
 };
 
@@ -280,12 +290,13 @@ constexpr std::size_t kPointsInFlight = std::size_t{1} << 17;
 constexpr std::size_t kBatchTracks = 32;
 
 // Any other choice: the track converted whole, then each of its documents formed and staged.
-StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, DocumentWriter& documents)
+StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, DocumentWriter& documents,
+                           unsigned& outside)
 {
     PointTable table;
-    convertTrack(image, *order.track, table, order.corrections, order.separator);
+    outside = convertTrack(image, *order.track, table, order.corrections, order.separator, order.datum);
     const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
-    return stageChosenDocuments(*order.choice, {&only, 1}, documents);
+    return stageChosenDocuments(*order.choice, {&only, 1}, documents, order.datum);
 }
 
 // Makes a batch's documents on a worker, up to the first track that fails.
@@ -295,19 +306,27 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
     Made made;
     try {
         for (const auto& order : orders) {
+            unsigned outside = 0;
             if (!order.choice) {
                 // A declined track is still converted, and corrections that
-                // fail, fail there; only its document is not made.
+                // fail, fail there; only its document is not made. Its
+                // positions are shifted only to be counted.
                 trackCorrections(order.corrections, order.separator);
+                if (order.datum != Datum::wgs84) {
+                    PointTable table;
+                    outside = convertTrack(image, *order.track, table, order.corrections, order.separator, order.datum);
+                }
                 made.documents.emplace_back();
             } else if (plainKml(*order.choice)) {
                 StagedDocuments staged;
-                staged.documents.push_back(makeDocument(TrackWork{image, scratches, order.corrections, order.separator},
-                                              *order.track, documentPlace(order.choice->name), documents, workers));
+                staged.documents.push_back(
+                    makeDocument(TrackWork{image, scratches, order.corrections, order.separator, order.datum},
+                                 *order.track, documentPlace(order.choice->name), documents, workers, outside));
                 made.documents.push_back(std::move(staged));
             } else {
-                made.documents.push_back(stageWhole(order, image, documents));
+                made.documents.push_back(stageWhole(order, image, documents, outside));
             }
+            made.outside.push_back(outside);
         }
     } catch (...) {
         made.failure = std::current_exception();
@@ -320,8 +339,8 @@ Made makeBatch(const FileImage& image, ScratchPool& scratches, DocumentWriter& d
 class ParallelRun {
 public:
     ParallelRun(RunHost& host, const OpenedTrackFile& opened, DocumentWriter& documents, TrackWorkers& workers)
-        : host_(host), image_(opened.image), tracks_(opened.tracks), documents_(documents), workers_(workers),
-          fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
+        : host_(host), image_(opened.image), tracks_(opened.tracks), datum_(opened.datum), documents_(documents),
+          workers_(workers), fewest_(workers.size() + 1), most_(4 * workers.size() + 1)
     {
     }
     ParallelRun(const ParallelRun&) = delete;
@@ -358,7 +377,7 @@ private:
         while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
                (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
             const TrackSlot& track = tracks_[next_++];
-            TrackOrder order{&track, std::nullopt, {}, 0};
+            TrackOrder order{&track, std::nullopt, {}, 0, datum_};
             order.choice = host_.chooseDocumentName(track.number);
             order.corrections = host_.corrections();
             order.separator = host_.decimalSeparator();
@@ -384,6 +403,8 @@ private:
         bool told = false;
         try {
             if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+            if (!outsideTold_) tellPointsOutsideChina(host_, tracks_[current].number, made.outside[at]);
+            outsideTold_ = true;
             StagedChoice& staged = made.documents[at];
             for (const auto& failure : staged.unformed) host_.documentNotFormed(failure);
             told = true;
@@ -391,8 +412,10 @@ private:
             commitChosenDocuments(staged, &host_);
         } catch (...) {
             makeAgainAlone(current, batch.orders[at], told);
+            outsideTold_ = false;
             return;
         }
+        outsideTold_ = false;
         if (at + 1 == batch.orders.size()) {
             pointsInFlight_ -= batch.points;
             handed_.pop_front();
@@ -409,10 +432,12 @@ private:
         next_ = current + 1;
         const TrackSlot& track = tracks_[current];
         PointTable table;
-        convertTrack(image_, track, table, order.corrections, order.separator);
+        const unsigned outside = convertTrack(image_, track, table, order.corrections, order.separator, order.datum);
+        if (!outsideTold_) tellPointsOutsideChina(host_, track.number, outside);
+        outsideTold_ = true;
         if (!order.choice) return;
         const DocumentTrack only = trackOfDocument(*order.choice, track.number, table);
-        auto staged = stageChosenDocuments(*order.choice, {&only, 1}, documents_);
+        auto staged = stageChosenDocuments(*order.choice, {&only, 1}, documents_, order.datum);
         if (told) staged.unformed.clear();
         commitChosenDocuments(staged, &host_);
     }
@@ -420,6 +445,7 @@ private:
     RunHost& host_;
     const FileImage& image_;
     const std::vector<TrackSlot>& tracks_;
+    const Datum datum_;
     DocumentWriter& documents_;
     TrackWorkers& workers_;
     const std::size_t fewest_;
@@ -428,6 +454,7 @@ private:
     std::deque<Batch> handed_;
     std::size_t next_ = 0;  // the first track not yet handed over
     std::size_t pointsInFlight_ = 0;
+    bool outsideTold_ = false;  // the current track's positions left as they are, told
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string pointCountLine(std::size_t track, unsigned points)
 }
 
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                                  DocumentWriter& documents)
+                                  DocumentWriter& documents, Datum datum)
 {
     StagedChoice staged;
     const std::string name = pathText(choice.name);
@@ -33,7 +33,7 @@ StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const 
         // failure before then is one of forming it, after it one of writing.
         bool writing = false;
         try {
-            writeTrackDocument(format, name, tracks, choice.style, choice.tiles, [&](std::string_view piece) {
+            writeTrackDocument(format, name, tracks, choice.style, datum, choice.tiles, [&](std::string_view piece) {
                 writing = true;
                 document->append(piece);
             });
@@ -57,9 +57,9 @@ void commitChosenDocuments(StagedChoice& staged, RunHost* host)
 }
 
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents, RunHost* host)
+                          DocumentWriter& documents, Datum datum, RunHost* host)
 {
-    auto staged = stageChosenDocuments(choice, tracks, documents);
+    auto staged = stageChosenDocuments(choice, tracks, documents, datum);
     commitChosenDocuments(staged, host);
 }
 
@@ -74,12 +74,17 @@ bool plainKml(const DocumentChoice& choice)
            !choice.style.width;
 }
 
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents)
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents, Datum datum)
 {
     const auto choice = host.chooseDocumentName(track);
     if (!choice) return;
     const DocumentTrack only = trackOfDocument(*choice, track, table);
-    writeChosenDocuments(*choice, {&only, 1}, documents, &host);
+    writeChosenDocuments(*choice, {&only, 1}, documents, datum, &host);
+}
+
+void tellPointsOutsideChina(RunHost& host, std::size_t track, unsigned points)
+{
+    if (points > 0) host.pointsOutsideChina(track, points);
 }
 
 namespace {
@@ -126,8 +131,9 @@ void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable&
     CoordinateConverter converter;
     for (const auto& track : opened.tracks) {
         announceTrack(host, track);
-        convertTrack(opened.image, track, table, converter, host);
-        ExportTrackKml(host, table, track.number, documents);
+        tellPointsOutsideChina(host, track.number,
+                               convertTrack(opened.image, track, table, converter, host, opened.datum));
+        ExportTrackKml(host, table, track.number, documents, opened.datum);
     }
 }
 
@@ -142,18 +148,19 @@ std::optional<OpenedTrackFile> openTrackFile(RunHost& host)
     const auto file = host.chooseTrackFile();
     if (!file) return std::nullopt;
     FileImage image = host.loadTrackFile(*file);
+    const Datum datum = host.datum();
     host.clearLog();
     const auto trackCount = trackCountOf(image);
     host.appendLog(trackCountLine(trackCount));
     if (const auto past = tracksPastEnd(image, trackCount)) host.tracksPastEnd(*past);
     auto tracks = nonEmptyTracks(image, trackCount);
-    return OpenedTrackFile{std::move(image), std::move(tracks)};
+    return OpenedTrackFile{std::move(image), std::move(tracks), datum};
 }
 
-void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
-                  RunHost& host)
+unsigned convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                      RunHost& host, Datum datum)
 {
-    convertTrackWith(image, track, table, [&](RawCoordinate raw, std::string_view axis) {
+    return convertTrackWith(image, track, table, datum, [&](RawCoordinate raw, std::string_view axis) {
         return converter.degrees(raw, axis, host.corrections(), host.decimalSeparator());
     });
 }
@@ -164,11 +171,11 @@ TrackCorrections trackCorrections(const Corrections& corrections, char separator
     return {ns, correctionDegrees(corrections.we, separator)};
 }
 
-void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
-                  char separator)
+unsigned convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                      char separator, Datum datum)
 {
     const auto [ns, we] = trackCorrections(corrections, separator);
-    convertTrackWith(image, track, table, [ns = ns, we = we](RawCoordinate raw, std::string_view axis) {
+    return convertTrackWith(image, track, table, datum, [ns = ns, we = we](RawCoordinate raw, std::string_view axis) {
         return coordinateDegrees(raw, axis, ns, we);
     });
 }

@@ -54,6 +54,7 @@ std::optional<TrackRange> tracksPastEnd(const FileImage& image, std::int32_t tra
 struct OpenedTrackFile {
     FileImage image;
     std::vector<TrackSlot> tracks;
+    Datum datum;  // the host's, asked for as the file was loaded
 };
 std::optional<OpenedTrackFile> openTrackFile(RunHost& host);
 
@@ -66,25 +67,39 @@ void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable&
 void announceTrack(RunHost& host, const TrackSlot& track);
 
 // Converts a track's points into new rows of the table, `degreesOf(raw, axis)`
-// giving each coordinate's degrees.
+// giving each coordinate's degrees, then each position in `datum`. The
+// number of positions left as they are, outside mainland China, under a datum
+// other than WGS-84 (0 for WGS-84).
 template <class DegreesOf>
-void convertTrackWith(const FileImage& image, const TrackSlot& track, PointTable& table, DegreesOf&& degreesOf)
+unsigned convertTrackWith(const FileImage& image, const TrackSlot& track, PointTable& table, Datum datum,
+                          DegreesOf&& degreesOf)
 {
     table.beginTrack(track.points);
     // Points are read on from the slot's point area with no check against
     // its room for 1000: a larger count reads into the bytes that follow.
     std::uint64_t offset = track.firstPoint;
+    unsigned outside = 0;
     for (unsigned i = 0; i < track.points; ++i, offset += 8) {
         const float lon = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset)), "E");
         const float lat = degreesOf(static_cast<RawCoordinate>(image.wordAt(offset + 4)), "N");
-        table.append({lon, lat});
+        if (datum == Datum::wgs84) {
+            table.append({lon, lat});
+            continue;
+        }
+        // A shifted position moves by a hundred metres and more, far past a
+        // float's step: one that stays is one left as it is.
+        const auto position = positionInDatum(datum, lon, lat);
+        outside += position.longitude == lon && position.latitude == lat;
+        table.append({position.longitude, position.latitude});
     }
+    return outside;
 }
 
 // Converts a track's points into new rows of the table, asking the host for
-// the corrections and the separator at every coordinate.
-void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
-                  RunHost& host);
+// the corrections and the separator at every coordinate, each position then
+// given in `datum`; the number left as they are, as convertTrackWith.
+unsigned convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, CoordinateConverter& converter,
+                      RunHost& host, Datum datum = Datum::wgs84);
 
 // Corrections that hold for a whole track in degrees, worked out as at every
 // coordinate: both of them, N,S first, so that a text that fails, fails here.
@@ -96,11 +111,11 @@ TrackCorrections trackCorrections(const Corrections& corrections, char separator
 
 // The same with corrections that hold for the whole track: they are worked
 // out once, at its first coordinate, and fail there as they would at every one.
-void convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
-                  char separator);
+unsigned convertTrack(const FileImage& image, const TrackSlot& track, PointTable& table, const Corrections& corrections,
+                      char separator, Datum datum = Datum::wgs84);
 
-// The documents of a choice for `tracks`, one per format, staged and written
-// in the choice's order but not yet committed; a document whose text cannot
+// The documents of a choice for `tracks`, one per format, their positions in
+// `datum`, staged and written in the choice's order but not yet committed; a document whose text cannot
 // be formed (a map format's latitude off the map, an archive too large) is
 // not staged, and its failure is kept in its place.
 struct StagedChoice {
@@ -108,21 +123,24 @@ struct StagedChoice {
     std::vector<Failure> unformed;
 };
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                                  DocumentWriter& documents);
+                                  DocumentWriter& documents, Datum datum);
 // Tells `host` of each document that could not be formed (without a host, the
 // first ends the run), then commits the others in turn.
 void commitChosenDocuments(StagedChoice& staged, RunHost* host);
 // The same, staged and committed.
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents, RunHost* host = nullptr);
+                          DocumentWriter& documents, Datum datum = Datum::wgs84, RunHost* host = nullptr);
 // The one track a track's own document holds: named as the document, with the table's points.
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
 // Whether the choice is one KML document in the document's own style, which
 // a run may form piece by piece.
 bool plainKml(const DocumentChoice& choice);
 
-// Writes the documents of the table's track, number `track`, asking the host
-// for their name; nothing is written when the user cancels.
-void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents);
+// Writes the documents of the table's track, number `track`, its positions in
+// `datum`, asking the host for their name; nothing is written when the user cancels.
+void ExportTrackKml(RunHost& host, const PointTable& table, std::size_t track, DocumentWriter& documents, Datum datum);
+
+// Tells the host of the positions of a track left as they are, if any.
+void tellPointsOutsideChina(RunHost& host, std::size_t track, unsigned points);
 
 }  // namespace kld2kml

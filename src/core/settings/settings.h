@@ -1,6 +1,6 @@
 #pragma once
 
-// The saved corrections in config.ini, and where the file lives.
+// The saved corrections and datum in config.ini, and where the file lives.
 
 #include <filesystem>
 #include <functional>
@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "coords/correction_text.h"
+#include "coords/datum.h"
 #include "settings/profile_file.h"
 
 namespace kld2kml {
 
 // The saved corrections: section "CONFIG" of config.ini, keys "N,S" and
-// "W,E", each "-0.01" when missing.
+// "W,E", each "-0.01" when missing; beside them the saved datum, key "Datum",
+// WGS-84 when missing.
 
 // What deciding where config.ini lives looks at, each answer through a seam.
 struct SettingsPlaces {
@@ -49,6 +51,18 @@ SettingsFileState settingsFileState(const std::filesystem::path& file);
 
 // Reads both correction texts; a missing file or key gives the default. Never writes.
 Corrections readSettings(const std::filesystem::path& file);
+
+// The saved datum's text as it stands in the file; nullopt when the file or
+// the key is missing, which means WGS-84. Never writes.
+std::optional<std::string> readDatumText(const std::filesystem::path& file);
+// The saved datum as the window takes it: WGS-84 when the key is missing or
+// names no datum (datumNamed).
+Datum readDatum(const std::filesystem::path& file);
+
+// Writes "Datum" as datumName gives it, except that WGS-84 is never added to
+// a file that holds no such key: a file that never had another datum stays
+// as it was. A refused write fails as saveSettings's.
+void saveDatum(const std::filesystem::path& file, Datum datum);
 
 // Writes "N,S", then "W,E", each reaching the file at once; the file's folder
 // is made first when it is missing. A refused write

@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "document_fixtures.h"
 #include "test_support.h"
 
 namespace kld2kml {
@@ -58,6 +59,36 @@ TEST(DocumentFileName, AddsKmlUnlessTheNameEndsInIt)
     };
     for (const auto& [chosen, file] : cases)
         EXPECT_EQ(documentFileName(chosen, DocumentFormat::kml), std::filesystem::path(file)) << chosen;
+}
+
+// A document whose positions are not WGS-84 says so in the one place its
+// format has for it, and is otherwise the WGS-84 document byte for byte; CSV
+// has no such place.
+TEST(DocumentFormat, ADatumOtherThanWgs84IsToldWhereTheFormatHasAPlace)
+{
+    const test::TwoTracks two;
+    const std::span<const DocumentTrack> one(two.tracks.data(), 1);
+    for (const auto datum : {Datum::gcj02, Datum::bd09}) {
+        const std::string note = *datumNote(datum);
+        const std::string datumMember = std::string("\"datum\": \"") + std::string(datumName(datum)) + "\", ";
+        const std::tuple<DocumentFormat, std::span<const DocumentTrack>, std::string, std::string> cases[] = {
+            {DocumentFormat::kml, one, "</name>\r\n", "\t<description>" + note + "</description>\r\n"},
+            {DocumentFormat::kml, two.tracks, "</name>\r\n", "\t<description>" + note + "</description>\r\n"},
+            {DocumentFormat::gpx, two.tracks, "</name>\r\n", "\t\t<desc>" + note + "</desc>\r\n"},
+            {DocumentFormat::geojson, two.tracks, "\"name\": \"a\", ",
+             datumMember + "\"description\": \"" + note + "\", "},
+            {DocumentFormat::csv, two.tracks, "", ""},
+        };
+        for (const auto& [format, tracks, after, told] : cases) {
+            const std::string plain = trackDocument(format, "a", tracks, {});
+            EXPECT_EQ(trackDocument(format, "a", tracks, {}, Datum::wgs84), plain);
+            std::string expected = plain;
+            if (!told.empty()) expected.insert(plain.find(after) + after.size(), told);
+            EXPECT_EQ(trackDocument(format, "a", tracks, {}, datum), expected)
+                << formatName(format) << " of " << tracks.size() << ", " << datumName(datum);
+        }
+    }
+    EXPECT_EQ(datumNote(Datum::wgs84), std::nullopt);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(MapPage, OffersTheSourcesWithTheOneChosenShownFirst)
 {
     const TwoTracks fixture;
     const auto dataWith = [&](const MapTiles& tiles) {
-        return dataOf(trackDocument(DocumentFormat::html, "d", fixture.tracks, {}, tiles));
+        return dataOf(trackDocument(DocumentFormat::html, "d", fixture.tracks, {}, Datum::wgs84, tiles));
     };
     const std::string plain = dataWith({});
     EXPECT_NE(plain.find("\"tiles\":\"opentopomap\""), std::string::npos);

@@ -272,6 +272,7 @@ public:
     // formed is told (as a notice) and the run goes on, as the command line has it.
     std::vector<DocumentFormat> formats{DocumentFormat::kml};
     bool goesOnPastUnformed = false;
+    Datum positions = Datum::wgs84;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     FileImage loadTrackFile(const std::filesystem::path& file) override
@@ -295,6 +296,7 @@ public:
     }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
+    Datum datum() override { return positions; }
 };
 
 NamingHost namingHost(const std::filesystem::path& file, const Corrections& texts, std::size_t declined = 2,
@@ -363,7 +365,8 @@ TEST(ParallelRun, GivesThePlainRunsLogDocumentsAndFailures)
     // all, and none, when the plain run goes on this thread.
     const auto startingOnly = [](unsigned started) -> TrackWorkers::ThreadStart {
         return [started, count = std::make_shared<unsigned>(0)](std::function<void()> work) {
-            if (++*count > started) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            if (++*count > started)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             return TrackWorkers::startThread(std::move(work));
         };
     };
@@ -467,6 +470,63 @@ TEST(ParallelRun, ADocumentThatCannotBeFormedIsToldAndTheOthersAreWritten)
     }
 }
 
+// Under a datum other than WGS-84 every position is shifted after the
+// corrections, in every document of every track, the plain way and on the
+// workers alike (a long track's pieces too); points outside China are left
+// and told, a declined track's as well; the documents say which datum.
+TEST(ParallelRun, ADatumShiftsEveryPositionAndTellsThoseOutsideChina)
+{
+    TemporaryFolder folder;
+    // Beijing; Seoul (outside) after Beijing; a declined track; 40,000 points from Beijing on.
+    constexpr RawCoordinate kSeoulLongitude = 457128000;
+    constexpr RawCoordinate kSeoulLatitude = 135252000;
+    TrackFileBuilder file(4);
+    file.slot({kFirstPoint})
+        .slot({kFirstPoint, {kSeoulLongitude, kSeoulLatitude}})
+        .slot({{kSeoulLongitude, kSeoulLatitude}});
+    file.slotCounting(40000);
+    for (std::int32_t i = 0; i < 40000; ++i)
+        file.point(4, static_cast<std::size_t>(i), {419000000 + 37 * i, 143600000 - 11 * i});
+    file.writeTo(folder / "china.cld");
+    const auto image = FileImage::load(folder / "china.cld");
+    TrackWorkers workers(3);
+    for (const auto& formats :
+         {std::vector{DocumentFormat::kml}, std::vector{DocumentFormat::gpx, DocumentFormat::kml}}) {
+        for (const auto datum : {Datum::gcj02, Datum::bd09}) {
+            auto host = namingHost(folder / "china.cld", {"-0.01", "-0.01"}, 3);
+            host.formats = formats;
+            host.positions = datum;
+            const auto both = test::runBothWays(host, workers);
+            EXPECT_EQ(both.onWorkers, both.plain) << datumName(datum);
+            EXPECT_EQ(both.plain.failure, "");
+            EXPECT_EQ(both.plain.notices, (std::vector<std::string>{"2 outside China:1", "3 outside China:1"}));
+            // Each KML document's point lines are the shifted points, from the corrected ones.
+            for (const std::size_t track : {2, 4}) {
+                PointTable wgs;
+                convertTrack(image, nonEmptyTracks(image, 4)[track - 1], wgs, host.texts, '.');
+                std::vector<std::string> expected;
+                for (const auto& point : wgs.points()) {
+                    const auto shifted = positionInDatum(datum, point.longitude, point.latitude);
+                    expected.push_back(formatCoordinate(shifted.longitude) + "," + formatCoordinate(shifted.latitude) +
+                                       ",0 ");
+                }
+                const auto kml =
+                    std::find_if(both.plain.written.begin(), both.plain.written.end(), [&](const auto& document) {
+                        return document.first == "/out/track-" + std::to_string(track) + ".kml";
+                    });
+                ASSERT_NE(kml, both.plain.written.end());
+                EXPECT_EQ(test::pointLinesOf(kml->second), expected) << track;
+                // Seoul stays as it is.
+                if (track == 2)
+                    EXPECT_EQ(expected.back(), formatCoordinate(wgs.points()[1].longitude) + "," +
+                                                   formatCoordinate(wgs.points()[1].latitude) + ",0 ");
+                EXPECT_EQ(test::occurrences(kml->second, "\t<description>" + *datumNote(datum) + "</description>\r\n"),
+                          1u);
+            }
+        }
+    }
+}
+
 // A track file of 16 MiB, most of it a sparse tail of zeros past what a run
 // can reach.
 struct LargeFile {
@@ -530,12 +590,14 @@ public:
     std::filesystem::path trackFile;
     Corrections texts{"-0.01", "-0.01"};
     std::optional<DocumentChoice> choice;
+    Datum positions = Datum::wgs84;
 
     std::optional<std::filesystem::path> chooseTrackFile() override { return trackFile; }
     std::optional<DocumentChoice> chooseDocumentName(std::size_t) override { return std::nullopt; }
     std::optional<DocumentChoice> chooseFileDocumentName() override { return choice; }
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
+    Datum datum() override { return positions; }
 };
 
 // Three tracks, two of them longer than the run forms at a time, one read on
@@ -554,14 +616,15 @@ TrackFileBuilder longTracks()
 // whole from every track's points, as the one-track documents are.
 std::vector<std::pair<std::filesystem::path, std::string>> wholeDocuments(const std::filesystem::path& file,
                                                                           const DocumentChoice& choice,
-                                                                          const Corrections& texts)
+                                                                          const Corrections& texts,
+                                                                          Datum datum = Datum::wgs84)
 {
     const auto image = FileImage::load(file);
     const auto slots = nonEmptyTracks(image, trackCountOf(image));
     std::vector<PointTable> tables(slots.size());
     std::vector<DocumentTrack> tracks;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        convertTrack(image, slots[i], tables[i], texts, '.');
+        convertTrack(image, slots[i], tables[i], texts, '.', datum);
         tracks.push_back({slots[i].number, pathText(trackDocumentName(choice.name, slots[i].number)),
                           tables[i].points(),
                           choice.palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
@@ -569,7 +632,7 @@ std::vector<std::pair<std::filesystem::path, std::string>> wholeDocuments(const 
     std::vector<std::pair<std::filesystem::path, std::string>> documents;
     for (const auto format : choice.formats)
         documents.emplace_back(documentFileName(choice.name, format),
-                               trackDocument(format, pathText(choice.name), tracks, choice.style));
+                               trackDocument(format, pathText(choice.name), tracks, choice.style, datum));
     return documents;
 }
 
@@ -581,9 +644,9 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
     const std::pair<const char*, DocumentChoice> cases[] = {
         {"kml", DocumentChoice("/out/all", {DocumentFormat::kml})},
         {"csv", DocumentChoice("/out/all", {DocumentFormat::csv})},
-        {"kml and csv, each track its colour", DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
-                                                              LineStyle{std::string("ff0000ff"), std::string("3")},
-                                                              true)},
+        {"kml and csv, each track its colour",
+         DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
+                        LineStyle{std::string("ff0000ff"), std::string("3")}, true)},
         {"gpx and geojson", DocumentChoice("/out/all", {DocumentFormat::gpx, DocumentFormat::geojson})},
     };
     for (const char* file : {"long.cld", "one.cld"}) {
@@ -599,7 +662,8 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
                 const auto& [name, text] = documents.written[i];
                 EXPECT_EQ(name, whole[i].first) << file << ", " << what;
                 // Where they part, rather than the texts of megabytes.
-                const auto parted = std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
+                const auto parted =
+                    std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
                 EXPECT_TRUE(text == whole[i].second)
                     << file << ", " << what << ": " << pathText(name) << " of " << text.size() << " bytes, not "
                     << whole[i].second.size() << ", parts at byte " << (parted.first - text.begin());
@@ -607,6 +671,27 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
             const auto image = FileImage::load(folder / file);
             EXPECT_EQ(host.log.size(), 1 + nonEmptyTracks(image, trackCountOf(image)).size()) << file << ", " << what;
         }
+    }
+}
+
+TEST(OneDocumentRun, ADatumShiftsThePositionsOfTheWholeDocument)
+{
+    TemporaryFolder folder;
+    longTracks().writeTo(folder / "long.cld");
+    for (const auto& choice : {DocumentChoice("/out/all", {DocumentFormat::kml, DocumentFormat::csv}),
+                               DocumentChoice("/out/all", {DocumentFormat::geojson})}) {
+        OneDocumentHost host;
+        host.trackFile = folder / "long.cld";
+        host.choice = choice;
+        host.positions = Datum::gcj02;
+        test::MemoryDocuments documents;
+        runConversionToOneDocument(host, documents);
+        const auto whole = wholeDocuments(folder / "long.cld", choice, host.texts, Datum::gcj02);
+        EXPECT_TRUE(documents.written == whole) << formatName(choice.formats.front());
+        EXPECT_FALSE(whole == wholeDocuments(folder / "long.cld", choice, host.texts));
+        // Those of the tracks' points that lie outside China are told, once a track.
+        EXPECT_EQ(host.notices, (std::vector<std::string>{"1:35984", "1 outside China:39000", "2 outside China:1",
+                                                          "4:19001", "4 outside China:20001"}));
     }
 }
 

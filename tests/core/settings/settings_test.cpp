@@ -10,7 +10,6 @@
 #include "failure_of.h"
 #include "test_support.h"
 
-
 namespace kld2kml {
 namespace {
 
@@ -42,6 +41,32 @@ TEST(Settings, AFileThatCouldNotBeDecodedIsNeverReplaced)
     EXPECT_EQ(failure.message(), "Unable to write to " + pathText(file));
     EXPECT_FALSE(failure.reason().empty());
     EXPECT_EQ(contentsOf(file), bytes);
+}
+
+// The datum beside the corrections: a file that never had another datum
+// gets no key for WGS-84, so a first start still writes the two corrections
+// alone; once there, the key follows every choice.
+TEST(Settings, TheDatumIsWrittenOnlyOnceItIsOtherThanWgs84)
+{
+    TemporaryFolder folder;
+    const auto file = folder / "config.ini";
+    EXPECT_EQ(readDatumText(file), std::nullopt);
+    EXPECT_EQ(readDatum(file), Datum::wgs84);
+    saveSettings(file, {"-0.01", "-0.01"});
+    saveDatum(file, Datum::wgs84);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\n");
+    saveDatum(file, Datum::gcj02);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=gcj02\r\n");
+    EXPECT_EQ(readDatum(file), Datum::gcj02);
+    saveDatum(file, Datum::wgs84);
+    EXPECT_EQ(contentsOf(file), "[CONFIG]\r\nN,S=-0.01\r\nW,E=-0.01\r\nDatum=wgs84\r\n");
+    // Read in any case; a text that names no datum is WGS-84 to the window,
+    // and kept as it stands for the command line to name.
+    for (const auto& [text, datum] : {std::pair{"BD09", Datum::bd09}, {"mars", Datum::wgs84}, {"", Datum::wgs84}}) {
+        writeFile(file, std::string("[CONFIG]\r\nDatum=") + text + "\r\n");
+        EXPECT_EQ(readDatumText(file), text);
+        EXPECT_EQ(readDatum(file), datum) << text;
+    }
 }
 
 TEST(Settings, FileIsBesideTheProgram)
