@@ -1,12 +1,16 @@
 // Writes large track files for the benchmarks.
 //
-//   make_tracks [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]
+//   make_tracks [--on-the-map] [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]
 //
 // TRACKS slots, each holding POINTS points (at most 1000 fit a slot; more are
 // written on across the following bytes, as a logger's count would make a
 // reader read them). COUNT_WORD, when given, is written into every slot's
 // count word instead of POINTS, e.g. 65535 for slots that claim the most.
 // The points are a walker's fixes: a few metres apart, in 1/3,600,000 degree.
+// With --on-the-map the walker walks at 39.9 E, 39.9 N, so that points
+// read on into the next slot, whose count word shifts them by half a point
+// (a latitude read from a longitude's word), still lie on the map: the map
+// formats can then be formed of them.
 // With --gpx the same tracks are also written as GPX 1.1, one <trk> per slot,
 // for converters that read GPX: every point that kld2kml-cli reads, as it reads
 // them: the count word's low 16 bits, the points from the slot's point area on
@@ -29,6 +33,12 @@ using kld2kml::test::TrackFileBuilder;
 
 int main(int argc, char** argv)
 {
+    bool onTheMap = false;
+    if (argc > 1 && std::string(argv[1]) == "--on-the-map") {
+        onTheMap = true;
+        --argc;
+        ++argv;
+    }
     std::string gpx;
     if (argc > 2 && std::string(argv[1]) == "--gpx") {
         gpx = argv[2];
@@ -36,7 +46,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 4 || argc > 5) {
-        std::cerr << "usage: make_tracks [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]\n";
+        std::cerr << "usage: make_tracks [--on-the-map] [--gpx SAME.gpx] OUT.cld TRACKS POINTS [COUNT_WORD]\n";
         return 2;
     }
     const std::size_t tracks = std::strtoul(argv[2], nullptr, 10);
@@ -48,7 +58,7 @@ int main(int argc, char** argv)
     TrackFileBuilder file(static_cast<std::int32_t>(tracks));
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> step(-400, 400);
-    std::int32_t longitude = 419'000'000;  // about 116.39 E
+    std::int32_t longitude = onTheMap ? 143'600'000 : 419'000'000;  // about 39.89 E or 116.39 E
     std::int32_t latitude = 143'600'000;   // about 39.89 N
     for (std::size_t track = 1; track <= tracks; ++track) {
         file.slotCounting(countWord);

@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include "own_console.h"
+#else
+#include <malloc.h>
 #endif
 
 #include "cli_options.h"
@@ -80,6 +82,12 @@ int wmain(int argc, wchar_t** argv)
 #else
 int main(int argc, char** argv)
 {
+    // Room freed at the top of the heap is kept up to a few MiB rather than
+    // given back at once: each KMZ document's deflate state (about 270 KiB)
+    // is freed as the next one is asked for, and given back it is faulted in
+    // afresh for every document, which cost the KMZ run more system time
+    // than deflating took. The peak stays what it was.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     return runCommandLine({argv, argv + argc});
 }
 #endif

@@ -38,11 +38,11 @@ using testing::HasSubstr;
 
 constexpr std::string_view kDocumentEnd = "</Folder> </Document></kml>\r\n";
 
-// The command line converter run with `words`, `setUp` done in its process first.
+// The command line converter run with `words` in `folder`, started as `options` say.
 test::ProgramOutcome commandLine(const TemporaryFolder& folder, const std::vector<std::string>& words,
-                                 std::function<void()> setUp = {})
+                                 const test::RunOptions& options = {})
 {
-    return test::runProgram(KLD2KML_CLI, words, folder.path(), {.setUp = std::move(setUp)});
+    return test::runProgram(KLD2KML_CLI, words, folder.path(), options);
 }
 
 // Replaces this child process with the command line converter.
@@ -120,12 +120,12 @@ TEST_F(Faults, AFullDiskFailsWithAStreamWriteErrorAndKeepsTheEarlierDocument)
     TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const std::string earlier = "an earlier document of that name\r\n";
     test::writeFile(out / "walk-2.kml", earlier);
-    const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, [] {
+    const auto outcome = commandLine(folder, {"-q", "-o", out.string(), input.string()}, {.setUp = [] {
         // The program itself makes a write past the limit fail with EFBIG
         // instead of ending the process: the signal is left as it comes by default.
         ::signal(SIGXFSZ, SIG_DFL);
         limit(RLIMIT_FSIZE, 16 * 1024);
-    });
+    }});
     ASSERT_NE(outcome.status, kCannotIsolate);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 1);
@@ -141,7 +141,8 @@ TEST_F(Faults, AFullFileSystemFailsWithAStreamWriteErrorNamingTheDocumentAndWhy)
     // Track 1 fits into the 16 KiB file system; track 2 does not.
     TrackFileBuilder(2).slot({kFirstPoint}).slotCounting(1000).writeTo(input);
     const auto outcome =
-        commandLine(folder, {"-q", "-o", out.string(), input.string()}, [&] { mountSmallFileSystem(out, "16k"); });
+        commandLine(folder, {"-q", "-o", out.string(), input.string()},
+                    {.setUp = [&] { mountSmallFileSystem(out, "16k"); }});
     if (outcome.status == kCannotIsolate) GTEST_SKIP() << "this system allows no private mounts";
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "kld2kml-cli: " + input.string() + ": Stream write error: " + (out / "walk-2.kml").string() +
@@ -167,7 +168,7 @@ TEST_F(Faults, AnOutputFolderThatRefusesFilesFailsWithCannotCreateFile)
         fs::remove_all(out);
         fs::create_directory(out);
         if (!c.left.empty()) fs::create_directory(out / "walk-1.kml");
-        const auto outcome = commandLine(folder, {"-o", out.string(), input.string()}, c.refuse);
+        const auto outcome = commandLine(folder, {"-o", out.string(), input.string()}, {.setUp = c.refuse});
         if (outcome.status == kCannotIsolate) GTEST_SKIP() << "this system allows no private read-only mount";
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "轨迹个数：2\n1号轨迹点数：1\n");
@@ -219,7 +220,8 @@ TEST_F(Faults, TooLittleMemoryForTheFileFailsWithOutOfMemory)
         fs::resize_file(input, 1ull << 30);
     }
     const auto outcome =
-        commandLine(folder, {"-o", out.string(), input.string()}, [] { limit(RLIMIT_AS, 256ull << 20); });
+        commandLine(folder, {"-o", out.string(), input.string()},
+                    {.setUp = [] { limit(RLIMIT_AS, 256ull << 20); }});
     ASSERT_NE(outcome.status, kCannotIsolate);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");

@@ -293,11 +293,39 @@ class ReadBack(unittest.TestCase):
             for track, n in zip(gpx.tracks, numbers):
                 self.assertSamePoints([(p.longitude, p.latitude) for p in track.segments[0].points], tracks[n],
                                       f'gpx of {path.name}, track {n}')
-            features = json.loads(stem.with_suffix('.geojson').read_bytes())['features']
-            self.assertEqual([(f['properties']['track'], f['properties']['name']) for f in features],
-                             list(zip(numbers, names)))
-            with zipfile.ZipFile(stem.with_suffix('.kmz')) as archive:
+            gdal_tracks = ogr(stem.with_suffix('.gpx'), 'tracks')['features']
+            self.assertEqual([t['properties']['name'] for t in gdal_tracks], names)
+            for track, n in zip(gdal_tracks, numbers):
+                [segment] = track['geometry']['coordinates']
+                self.assertSamePoints(segment, tracks[n], f'GDAL gpx of {path.name}, track {n}')
+
+            document = json.loads(stem.with_suffix('.geojson').read_bytes())
+            jsonschema.validate(document, GEOJSON_SCHEMA, cls=jsonschema.Draft202012Validator)
+            features = document['features']
+            self.assertEqual([(f['properties']['track'], f['properties']['name'], f['properties']['points'])
+                              for f in features], [(n, name, len(tracks[n])) for n, name in zip(numbers, names)])
+            for n, feature in zip(numbers, features):
+                self.assertLessEqual(abs(feature['properties']['length_m'] - geodesic_metres(tracks[n])),
+                                     0.005 * geodesic_metres(tracks[n]) + 0.1, f'{path.name}, track {n}')
+            gdal_features = ogr(stem.with_suffix('.geojson'))['features']
+            for n, name, feature in zip(numbers, names, gdal_features):
+                coordinates = feature['geometry']['coordinates']
+                self.assertSamePoints([coordinates] if len(tracks[n]) == 1 else coordinates, tracks[n],
+                                      f'GDAL geojson of {path.name}, track {n}')
+                self.assertEqual(feature['properties']['name'], name)
+
+            # The archive is written as it is formed, its entry's sizes after the data.
+            kmz_file = stem.with_suffix('.kmz')
+            with zipfile.ZipFile(kmz_file) as archive:
+                self.assertIsNone(archive.testzip())
                 self.assertEqual(archive.read('doc.kml'), stem.with_suffix('.kml').read_bytes())
+            for n, name in zip(numbers, names):
+                # A document of one track is that track's own, with its one placemark's layer.
+                layer = name if len(numbers) > 1 else 'ACTIVE LOG #2'
+                read = ogr(f'/vsizip/{kmz_file}/doc.kml', layer)['features']
+                coordinates = [f['geometry']['coordinates'] for f in read if f['geometry']['type'] != 'Point'] or \
+                    [[f['geometry']['coordinates']] for f in read]
+                self.assertSamePoints(coordinates[0], tracks[n], f'GDAL kmz of {path.name}, track {n}')
             rows = list(csv.DictReader(io.StringIO(stem.with_suffix('.csv').read_text(encoding='utf-8'), newline='')))
             self.assertEqual(len(rows), sum(len(p) for p in tracks.values()))
             self.assertEqual(sorted({int(r['track']) for r in rows}), numbers)

@@ -2,6 +2,8 @@
 
 // Documents kept in memory: the test double of the document writer.
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@ namespace kld2kml::test {
 class MemoryDocuments : public DocumentWriter {
 public:
     std::vector<std::pair<std::filesystem::path, std::string>> written;
+    // The most bytes handed over in one append, of any document.
+    std::size_t largestAppend = 0;
     std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
     {
         return std::make_unique<Staged>(*this, file);
@@ -29,7 +33,11 @@ private:
         Staged(MemoryDocuments& documents, std::filesystem::path file) : documents_(documents), file_(std::move(file))
         {
         }
-        void append(std::string_view bytes) override { bytes_.append(bytes); }
+        void append(std::string_view bytes) override
+        {
+            documents_.largestAppend = std::max(documents_.largestAppend, bytes.size());
+            bytes_.append(bytes);
+        }
         void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
 
     private:

@@ -21,26 +21,6 @@ char* putPosition(char* out, PointTable::Point point)
     return put(formatNumber(point.latitude, put(out, ", ")), "]");
 }
 
-void appendFeature(std::string& text, const DocumentTrack& track, const std::vector<PointTable::Point>& positions)
-{
-    ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(track.name)) += ", ";
-    ((text += "\"track\": ") += std::to_string(track.number)) += ", ";
-    ((text += "\"points\": ") += std::to_string(track.points.size())) += ", ";
-    ((text += "\"length_m\": ") += metresText(trackMetres(track.points))) += "}, ";
-    if (positions.size() == 1) {
-        text += "\"geometry\": {\"type\": \"Point\", \"coordinates\": ";
-        char position[kPositionLineRoom];
-        text.append(position, putPosition(position, positions.front()));
-        text += "}}";
-        return;
-    }
-    text += "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
-    appendLines(text, positions.size(), kPositionLineRoom, [&positions](std::size_t i, char* out) {
-        return put(putPosition(out, positions[i]), i + 1 < positions.size() ? ",\r\n" : "\r\n");
-    });
-    text += "]}}";
-}
-
 }  // namespace
 
 std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum)
@@ -56,18 +36,61 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
 
     std::string text;
     text.reserve(room);
+    appendGeojsonHead(text, name, datum);
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        const auto points = tracks[t].points.size();
+        appendFeatureHead(text, tracks[t].name, tracks[t].number, points, trackMetres(tracks[t].points));
+        appendFeaturePositions(text, positions[t], 0, points);
+        appendFeatureTail(text, points, t + 1 == tracks.size());
+    }
+    appendGeojsonTail(text);
+    return text;
+}
+
+void appendGeojsonHead(std::string& text, std::string_view name, Datum datum)
+{
     ((text += "{\"type\": \"FeatureCollection\", \"name\": ") += jsonString(name)) += ", ";
     if (const auto note = datumNote(datum)) {
         ((text += "\"datum\": ") += jsonString(datumName(datum))) += ", ";
         ((text += "\"description\": ") += jsonString(*note)) += ", ";
     }
     text += "\"features\": [\r\n";
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        appendFeature(text, tracks[t], positions[t]);
-        text += t + 1 < tracks.size() ? ",\r\n" : "\r\n";
+}
+
+void appendFeatureHead(std::string& text, std::string_view trackName, std::size_t track, std::size_t points,
+                       double metres)
+{
+    ((text += "{\"type\": \"Feature\", \"properties\": {\"name\": ") += jsonString(trackName)) += ", ";
+    ((text += "\"track\": ") += std::to_string(track)) += ", ";
+    ((text += "\"points\": ") += std::to_string(points)) += ", ";
+    ((text += "\"length_m\": ") += metresText(metres)) += "}, ";
+    // A one-point track is a point; any other a line.
+    text += points == 1 ? "\"geometry\": {\"type\": \"Point\", \"coordinates\": "
+                        : "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [\r\n";
+}
+
+void appendFeaturePositions(std::string& text, std::span<const PointTable::Point> positions, std::size_t first,
+                            std::size_t points)
+{
+    if (points == 1) {
+        char position[kPositionLineRoom];
+        for (const auto& point : positions) text.append(position, putPosition(position, point));
+        return;
     }
+    appendLines(text, positions.size(), kPositionLineRoom, [positions, first, points](std::size_t i, char* out) {
+        return put(putPosition(out, positions[i]), first + i + 1 < points ? ",\r\n" : "\r\n");
+    });
+}
+
+void appendFeatureTail(std::string& text, std::size_t points, bool last)
+{
+    text += points == 1 ? "}}" : "]}}";
+    text += last ? "\r\n" : ",\r\n";
+}
+
+void appendGeojsonTail(std::string& text)
+{
     text += "]}\r\n";
-    return text;
 }
 
 }  // namespace kld2kml

@@ -38,6 +38,18 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
 
     std::string text;
     text.reserve(room);
+    appendGpxHead(text, name, bounds, datum);
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        appendGpxTrackHead(text, tracks[t].name);
+        appendGpxPoints(text, positions[t]);
+        appendGpxTrackTail(text);
+    }
+    appendGpxTail(text);
+    return text;
+}
+
+void appendGpxHead(std::string& text, std::string_view name, const std::optional<BoundingBox>& bounds, Datum datum)
+{
     text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
     text += "<gpx version=\"1.1\" creator=\"kld2kml " KLD2KML_VERSION
             "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n";
@@ -56,20 +68,32 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
         text += "\"/>\r\n";
     }
     text += "\t</metadata>\r\n";
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        text += "\t<trk>\r\n";
-        ((text += "\t\t<name>") += documentNameLine(tracks[t].name)) += "</name>\r\n";
-        text += "\t\t<trkseg>\r\n";
-        const auto& points = positions[t];
-        appendLines(text, points.size(), kPointLineRoom, [&points](std::size_t i, char* out) {
-            out = formatNumber(points[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
-            return put(formatNumber(points[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
-        });
-        text += "\t\t</trkseg>\r\n";
-        text += "\t</trk>\r\n";
-    }
+}
+
+void appendGpxTrackHead(std::string& text, std::string_view trackName)
+{
+    text += "\t<trk>\r\n";
+    ((text += "\t\t<name>") += documentNameLine(trackName)) += "</name>\r\n";
+    text += "\t\t<trkseg>\r\n";
+}
+
+void appendGpxPoints(std::string& text, std::span<const PointTable::Point> positions)
+{
+    appendLines(text, positions.size(), kPointLineRoom, [positions](std::size_t i, char* out) {
+        out = formatNumber(positions[i].latitude, put(out, "\t\t\t<trkpt lat=\""));
+        return put(formatNumber(positions[i].longitude, put(out, "\" lon=\"")), "\"/>\r\n");
+    });
+}
+
+void appendGpxTrackTail(std::string& text)
+{
+    text += "\t\t</trkseg>\r\n";
+    text += "\t</trk>\r\n";
+}
+
+void appendGpxTail(std::string& text)
+{
     text += "</gpx>\r\n";
-    return text;
 }
 
 }  // namespace kld2kml

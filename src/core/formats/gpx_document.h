@@ -2,11 +2,13 @@
 
 // The GPX 1.1 writer: a track of the tracks, each a segment.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "formats/document_format.h"
+#include "track/track_facts.h"
 
 namespace kld2kml {
 
@@ -16,5 +18,17 @@ namespace kld2kml {
 // Points are placed as mapPosition places them; numbers are their shortest
 // text; every line ends in CR LF, as the KML document's do.
 std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tracks, Datum datum = Datum::wgs84);
+
+// The same document in pieces, each added at the end of `text`, for a
+// document formed a few lines at a time: its head, with the bounds of all the
+// points' map positions (none without points); for each track its opening
+// (its name), its points' map positions (in as many runs as wanted) and its
+// closing; the tail.
+void appendGpxHead(std::string& text, std::string_view name, const std::optional<BoundingBox>& bounds,
+                   Datum datum = Datum::wgs84);
+void appendGpxTrackHead(std::string& text, std::string_view trackName);
+void appendGpxPoints(std::string& text, std::span<const PointTable::Point> positions);
+void appendGpxTrackTail(std::string& text);
+void appendGpxTail(std::string& text);
 
 }  // namespace kld2kml

@@ -20,19 +20,30 @@ float wrappedLongitude(float longitude)
 
 }  // namespace
 
+PointTable::Point mapPosition(std::size_t track, std::size_t index, PointTable::Point point)
+{
+    if (!(point.latitude >= -90.0f && point.latitude <= 90.0f))
+        throw Failure(message::latitudeOutsideTheMap(track, index + 1, numberText(point.latitude)));
+    return {wrappedLongitude(point.longitude), point.latitude};
+}
+
 PointTable::Point mapPosition(const DocumentTrack& track, std::size_t index)
 {
-    const auto& point = track.points[index];
-    if (!(point.latitude >= -90.0f && point.latitude <= 90.0f))
-        throw Failure(message::latitudeOutsideTheMap(track.number, index + 1, numberText(point.latitude)));
-    return {wrappedLongitude(point.longitude), point.latitude};
+    return mapPosition(track.number, index, track.points[index]);
+}
+
+void mapPositions(std::size_t track, std::size_t first, std::span<const PointTable::Point> points,
+                  std::vector<PointTable::Point>& positions)
+{
+    positions.clear();
+    positions.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) positions.push_back(mapPosition(track, first + i, points[i]));
 }
 
 std::vector<PointTable::Point> mapPositions(const DocumentTrack& track)
 {
     std::vector<PointTable::Point> positions;
-    positions.reserve(track.points.size());
-    for (std::size_t i = 0; i < track.points.size(); ++i) positions.push_back(mapPosition(track, i));
+    mapPositions(track.number, 0, track.points, positions);
     return positions;
 }
 

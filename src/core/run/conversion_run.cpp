@@ -9,8 +9,15 @@
 #include "formats/line_style.h"
 #include "text/path_text.h"
 
+#include "failure.h"
 #include "formats/csv_document.h"
+#include "formats/geojson_document.h"
+#include "formats/gpx_document.h"
 #include "formats/kml_document.h"
+#include "formats/kmz_archive.h"
+#include "formats/local_time.h"
+#include "formats/map_position.h"
+#include "track/track_facts.h"
 #include "run/run_steps.h"
 #include "track/track_file.h"
 
@@ -31,18 +38,21 @@ namespace {
 constexpr unsigned kChunkPoints = 16384;
 constexpr std::size_t kTextPerWrite = std::size_t{2} << 20;
 
-// Whether every format chosen is one whose text is formed as it goes, with
-// nothing it writes first depending on the points after.
-bool formedAsItGoes(const DocumentChoice& choice)
+bool mapFormat(DocumentFormat format)
 {
-    return std::all_of(choice.formats.begin(), choice.formats.end(), [](DocumentFormat format) {
-        return format == DocumentFormat::kml || format == DocumentFormat::csv;
-    });
+    return format == DocumentFormat::gpx || format == DocumentFormat::geojson;
+}
+
+bool chosen(const std::optional<DocumentChoice>& choice, DocumentFormat format)
+{
+    return choice && std::find(choice->formats.begin(), choice->formats.end(), format) != choice->formats.end();
 }
 
 // Calls `chunk(first, table)` for each run of up to kChunkPoints of the
 // track's points, converted into `table` in the file's datum; `first` counts
-// from 0. The number of positions left as they are.
+// from 0. Every pass over a track's converted positions goes through here, so
+// that each sees the very positions the others do. The number of positions
+// left as they are.
 template <class Chunk>
 unsigned convertInChunks(const OpenedTrackFile& opened, const TrackSlot& track, PointTable& table,
                          CoordinateConverter& converter, RunHost& host, Chunk&& chunk)
@@ -56,37 +66,130 @@ unsigned convertInChunks(const OpenedTrackFile& opened, const TrackSlot& track, 
     return outside;
 }
 
-// Forms one document of all the tracks in `format`, from the file's points,
-// and writes it into `document` a few MiB at a time.
-void formInChunks(DocumentFormat format, const DocumentChoice& choice, const OpenedTrackFile& opened,
-                  std::span<const DocumentTrack> tracks, RunHost& host, StagedDocument& document)
+// What a document of all the tracks says before their points, taken from a
+// first pass over them: each track's length (GeoJSON's), the box of every
+// map position (GPX's), and the first point on no map, which neither map
+// format can be formed with.
+struct TracksAhead {
+    std::vector<double> metres;
+    std::optional<BoundingBox> bounds;
+    std::optional<Failure> offTheMap;
+};
+
+// The run's first pass: every track logged and converted, its points let go
+// chunk by chunk, and what the chosen formats need of them taken on the way.
+TracksAhead firstPass(const OpenedTrackFile& opened, const std::optional<DocumentChoice>& choice, RunHost& host)
 {
-    std::string text;
-    const auto writeWhenFull = [&] {
-        if (text.size() < kTextPerWrite) return;
-        document.append(text);
+    const bool lengths = chosen(choice, DocumentFormat::geojson);
+    const bool bounds = chosen(choice, DocumentFormat::gpx);
+    TracksAhead ahead;
+    PointTable table;
+    CoordinateConverter converter;
+    std::vector<PointTable::Point> positions;
+    for (const auto& track : opened.tracks) {
+        announceTrack(host, track);
+        TrackLength length;
+        const auto outside = convertInChunks(opened, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
+            if (lengths) length.add(chunk.points());
+            if (!(lengths || bounds) || ahead.offTheMap) return;
+            try {
+                mapPositions(track.number, first, chunk.points(), positions);
+            } catch (const Failure& failure) {
+                ahead.offTheMap = failure;
+                return;
+            }
+            if (const auto box = boundingBox(positions))
+                ahead.bounds = ahead.bounds ? enclosingBox(*ahead.bounds, *box) : *box;
+        });
+        tellPointsOutsideChina(host, track.number, outside);
+        if (lengths) ahead.metres.push_back(length.metres());
+    }
+    return ahead;
+}
+
+// Forms one document of all the tracks in `format`, from the file's points,
+// and writes it into `document` a few MiB at a time; a KMZ archive is
+// deflated as its KML is formed. The failure that keeps the document from
+// being formed, if any: the KMZ archive cannot hold it.
+std::optional<Failure> formInChunks(DocumentFormat format, const DocumentChoice& choice,
+                                    const OpenedTrackFile& opened, std::span<const DocumentTrack> tracks,
+                                    const TracksAhead& ahead, RunHost& host, StagedDocument& document)
+{
+    std::optional<KmzStream> kmz;
+    if (format == DocumentFormat::kmz) kmz.emplace(zipTime(localTimeNow()));
+    const bool kml = format == DocumentFormat::kml || kmz;
+    std::string text, packed;
+    bool tooLarge = false;
+    const auto write = [&] {
+        if (!kmz) {
+            document.append(text);
+        } else if (!tooLarge) {
+            packed.clear();
+            tooLarge = !kmz->add(text, packed);
+            if (!tooLarge) document.append(packed);
+        }
         text.clear();
+    };
+    const auto writeWhenFull = [&] {
+        if (text.size() >= kTextPerWrite) write();
     };
     PointTable table;
     CoordinateConverter converter;
-    const bool kml = format == DocumentFormat::kml;
+    std::vector<PointTable::Point> positions;
     if (kml)
         appendKmlHead(text, pathText(choice.name), tracks, choice.style, opened.datum);
+    else if (format == DocumentFormat::gpx)
+        appendGpxHead(text, pathText(choice.name), ahead.bounds, opened.datum);
+    else if (format == DocumentFormat::geojson)
+        appendGeojsonHead(text, pathText(choice.name), opened.datum);
     else
         appendCsvHead(text);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (kml) appendKmlTrackHead(text, tracks, i);
-        convertInChunks(opened, opened.tracks[i], table, converter, host, [&](unsigned first, const PointTable& chunk) {
-            if (kml)
+        const auto& track = opened.tracks[i];
+        if (kml)
+            appendKmlTrackHead(text, tracks, i);
+        else if (format == DocumentFormat::gpx)
+            appendGpxTrackHead(text, tracks[i].name);
+        else if (format == DocumentFormat::geojson)
+            appendFeatureHead(text, tracks[i].name, track.number, track.points, ahead.metres[i]);
+        convertInChunks(opened, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
+            if (kml) {
                 appendPointLines(text, chunk.points());
-            else
-                appendCsvRows(text, tracks[i].number, std::size_t{first} + 1, chunk.points());
+            } else if (format == DocumentFormat::csv) {
+                appendCsvRows(text, track.number, std::size_t{first} + 1, chunk.points());
+            } else {
+                mapPositions(track.number, first, chunk.points(), positions);
+                if (format == DocumentFormat::gpx)
+                    appendGpxPoints(text, positions);
+                else
+                    appendFeaturePositions(text, positions, first, track.points);
+            }
             writeWhenFull();
         });
-        if (kml) appendKmlTrackTail(text, tracks);
+        if (kml)
+            appendKmlTrackTail(text, tracks);
+        else if (format == DocumentFormat::gpx)
+            appendGpxTrackTail(text);
+        else if (format == DocumentFormat::geojson)
+            appendFeatureTail(text, track.points, i + 1 == tracks.size());
     }
-    if (kml) appendKmlTail(text, tracks);
-    document.append(text);
+    if (kml)
+        appendKmlTail(text, tracks);
+    else if (format == DocumentFormat::gpx)
+        appendGpxTail(text);
+    else if (format == DocumentFormat::geojson)
+        appendGeojsonTail(text);
+    const std::uint64_t formed = kmz ? kmz->documentBytes() + text.size() : 0;
+    write();
+    if (kmz && !tooLarge) {
+        packed.clear();
+        if (kmz->finish(packed))
+            document.append(packed);
+        else
+            tooLarge = true;
+    }
+    if (tooLarge) return Failure(message::archiveTooLarge(formed));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -97,53 +200,30 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
     if (!opened) return;
     if (opened->tracks.empty()) return;
     const auto choice = host.chooseFileDocumentName();
-    if (!choice || formedAsItGoes(*choice)) {
-        // Every track is converted and logged first, as the whole document's
-        // run does, its points let go chunk by chunk; the document is formed
-        // from the file again after.
-        PointTable table;
-        CoordinateConverter converter;
-        for (const auto& track : opened->tracks) {
-            announceTrack(host, track);
-            tellPointsOutsideChina(host, track.number,
-                                   convertInChunks(*opened, track, table, converter, host,
-                                                   [](unsigned, const PointTable&) {}));
-        }
-        if (!choice) return;
-        std::vector<DocumentTrack> tracks;
-        for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
-            const std::size_t number = opened->tracks[i].number;
-            tracks.push_back({number,
-                              pathText(trackDocumentName(choice->name, number)),
-                              {},
-                              choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
-        }
-        StagedChoice staged;
-        for (const auto format : choice->formats) {
-            auto document = documents.stage(documentFileName(choice->name, format));
-            formInChunks(format, *choice, *opened, tracks, host, *document);
-            staged.documents.push_back(std::move(document));
-        }
-        commitChosenDocuments(staged, &host);
-        return;
-    }
-    // Every track's points are kept until the document is written.
-    std::vector<PointTable> tables(opened->tracks.size());
-    CoordinateConverter converter;
-    for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
-        announceTrack(host, opened->tracks[i]);
-        tellPointsOutsideChina(host, opened->tracks[i].number,
-                               convertTrack(opened->image, opened->tracks[i], tables[i], converter, host,
-                                            opened->datum));
-    }
+    // Every track is converted and logged first, as the whole document's run
+    // does, its points let go chunk by chunk; each document is formed from
+    // the file again after, a chunk at a time.
+    const auto ahead = firstPass(*opened, choice, host);
     if (!choice) return;
     std::vector<DocumentTrack> tracks;
-    for (std::size_t i = 0; i < tables.size(); ++i) {
+    for (std::size_t i = 0; i < opened->tracks.size(); ++i) {
         const std::size_t number = opened->tracks[i].number;
-        tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), tables[i].points(),
+        tracks.push_back({number, pathText(trackDocumentName(choice->name, number)), {},
                           choice->palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
     }
-    writeChosenDocuments(*choice, tracks, documents, opened->datum, &host);
+    StagedChoice staged;
+    for (const auto format : choice->formats) {
+        if (mapFormat(format) && ahead.offTheMap) {
+            staged.unformed.push_back(*ahead.offTheMap);
+            continue;
+        }
+        auto document = documents.stage(documentFileName(choice->name, format));
+        if (auto failure = formInChunks(format, *choice, *opened, tracks, ahead, host, *document))
+            staged.unformed.push_back(std::move(*failure));
+        else
+            staged.documents.push_back(std::move(document));
+    }
+    commitChosenDocuments(staged, &host);
 }
 
 void runConversion(RunHost& host, PointTable& table)

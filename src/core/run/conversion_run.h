@@ -108,6 +108,12 @@ void runConversion(RunHost& host, PointTable& table);
 // after it are let go, so that it fails (or not) as in the plain run: tracks
 // in flight may have filled the disk it needed.
 void runConversion(RunHost& host, DocumentWriter& documents, TrackWorkers& workers);
+// The bytes the workers' documents may hold, formed and not yet committed,
+// whatever the number of workers: a batch of tracks is handed to them only
+// once its documents' most fits beside those of the batches in flight, the
+// room given back as the writer commits a batch. A batch larger than that is
+// made alone, as the next to be committed.
+inline constexpr std::size_t kDocumentBytesInFlight = std::size_t{8} << 20;
 
 // A run that writes all the file's non-empty tracks into one document (in
 // each format chosen), named by chooseFileDocumentName, asked for once the

@@ -258,6 +258,7 @@ struct Batch {
     std::size_t first = 0;  // the index of its first track in the run
     std::vector<TrackOrder> orders;
     std::size_t points = 0;
+    std::size_t bytes = 0;  // the most its documents hold before they are committed
     std::future<Made> future;
     std::optional<Made> made;
     Made& result()
@@ -297,6 +298,26 @@ StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, Docu
     outside = convertTrack(image, *order.track, table, order.corrections, order.separator, order.datum);
     const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
     return stageChosenDocuments(*order.choice, {&only, 1}, documents, order.datum);
+}
+
+// The most bytes a batch's documents can hold before they are committed: a
+// plain KML document its point lines' room, any other choice its table and a
+// line of each format for each point (no format's line is longer), and each
+// document its head and tail.
+std::size_t bytesOf(const std::vector<TrackOrder>& orders)
+{
+    constexpr std::size_t kDocumentRoom = 1024, kLineRoom = 64;
+    std::size_t bytes = 0;
+    for (const auto& order : orders) {
+        if (!order.choice) continue;
+        const std::size_t points = order.track->points;
+        if (plainKml(*order.choice))
+            bytes += kDocumentRoom + pointLinesRoom(points);
+        else
+            bytes += order.choice->formats.size() * (kDocumentRoom + points * kLineRoom) +
+                     points * sizeof(PointTable::Point);
+    }
+    return bytes;
 }
 
 // Makes a batch's documents on a worker, up to the first track that fails.
@@ -356,35 +377,50 @@ public:
     void run()
     {
         for (std::size_t current = 0; current < tracks_.size(); ++current) {
-            while (next_ < tracks_.size() && roomForMore()) handOver();
+            while (roomForMore()) handOver();
             finishTrack(current);
         }
     }
 
 private:
+    // Whether to hand a batch over now: the one gathered and kept back once
+    // its documents' bytes fit beside those in flight (or none are), else a
+    // new one while the workers have few, or while their points stay few.
     bool roomForMore() const
     {
-        return handed_.size() < fewest_ ||
-               (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight);
+        if (kept_) return handed_.empty() || bytesInFlight_ + kept_->bytes <= kDocumentBytesInFlight;
+        return next_ < tracks_.size() &&
+               (handed_.size() < fewest_ ||
+                (handed_.size() < most_ && pointsInFlight_ + kPiecePoints <= kPointsInFlight));
     }
 
     // Gathers the next tracks into a batch, asking for their names and
-    // corrections, and hands it to the workers.
+    // corrections, and hands it to the workers; one whose documents' bytes
+    // do not fit beside those in flight is kept back until they do, or
+    // until it is the next to be committed, when it goes alone.
     void handOver()
     {
-        Batch batch;
-        batch.first = next_;
-        while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
-               (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
-            const TrackSlot& track = tracks_[next_++];
-            TrackOrder order{&track, std::nullopt, {}, 0, datum_};
-            order.choice = host_.chooseDocumentName(track.number);
-            order.corrections = host_.corrections();
-            order.separator = host_.decimalSeparator();
-            batch.points += track.points;
-            batch.orders.push_back(std::move(order));
+        if (!kept_) {
+            Batch batch;
+            batch.first = next_;
+            while (next_ < tracks_.size() && batch.orders.size() < kBatchTracks &&
+                   (batch.orders.empty() || batch.points + tracks_[next_].points <= kPiecePoints)) {
+                const TrackSlot& track = tracks_[next_++];
+                TrackOrder order{&track, std::nullopt, {}, 0, datum_};
+                order.choice = host_.chooseDocumentName(track.number);
+                order.corrections = host_.corrections();
+                order.separator = host_.decimalSeparator();
+                batch.points += track.points;
+                batch.orders.push_back(std::move(order));
+            }
+            batch.bytes = bytesOf(batch.orders);
+            kept_ = std::move(batch);
+            if (!roomForMore()) return;
         }
+        Batch batch = std::move(*kept_);
+        kept_.reset();
         pointsInFlight_ += batch.points;
+        bytesInFlight_ += batch.bytes;
         batch.future = workers_.submit(
             [&image = image_, &scratches = scratches_, &documents = documents_, &workers = workers_,
              orders = batch.orders] { return makeBatch(image, scratches, documents, workers, orders); });
@@ -400,24 +436,22 @@ private:
         Made& made = batch.result();
         // The documents that could not be formed are told once, before the
         // others are committed: a track made again alone does not tell them again.
-        bool told = false;
+        const StagedChoice* staged = nullptr;
         try {
             if (at >= made.documents.size()) std::rethrow_exception(made.failure);
+            staged = &made.documents[at];
             if (!outsideTold_) tellPointsOutsideChina(host_, tracks_[current].number, made.outside[at]);
             outsideTold_ = true;
-            StagedChoice& staged = made.documents[at];
-            for (const auto& failure : staged.unformed) host_.documentNotFormed(failure);
-            told = true;
-            staged.unformed.clear();
-            commitChosenDocuments(staged, &host_);
+            commitChosenDocuments(made.documents[at], &host_);
         } catch (...) {
-            makeAgainAlone(current, batch.orders[at], told);
+            makeAgainAlone(current, batch.orders[at], staged && staged->unformed.empty());
             outsideTold_ = false;
             return;
         }
         outsideTold_ = false;
         if (at + 1 == batch.orders.size()) {
             pointsInFlight_ -= batch.points;
+            bytesInFlight_ -= batch.bytes;
             handed_.pop_front();
         }
     }
@@ -428,7 +462,9 @@ private:
     void makeAgainAlone(std::size_t current, const TrackOrder order, bool told)
     {
         letGo(handed_);
+        kept_.reset();
         pointsInFlight_ = 0;
+        bytesInFlight_ = 0;
         next_ = current + 1;
         const TrackSlot& track = tracks_[current];
         PointTable table;
@@ -452,8 +488,10 @@ private:
     const std::size_t most_;
     ScratchPool scratches_;
     std::deque<Batch> handed_;
+    std::optional<Batch> kept_;  // gathered, waiting for room
     std::size_t next_ = 0;  // the first track not yet handed over
     std::size_t pointsInFlight_ = 0;
+    std::size_t bytesInFlight_ = 0;  // of the batches handed over and not yet committed
     bool outsideTold_ = false;  // the current track's positions left as they are, told
 };
 

@@ -53,6 +53,8 @@ void commitChosenDocuments(StagedChoice& staged, RunHost* host)
         if (!host) throw failure;
         host->documentNotFormed(failure);
     }
+    // Told: a commit that fails below leaves nothing to tell again.
+    staged.unformed.clear();
     for (const auto& document : staged.documents) document->commit();
 }
 

@@ -125,7 +125,8 @@ struct StagedChoice {
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
                                   DocumentWriter& documents, Datum datum);
 // Tells `host` of each document that could not be formed (without a host, the
-// first ends the run), then commits the others in turn.
+// first ends the run), and forgets them once all are told, then commits the
+// others in turn: when a commit fails, the list is empty if they were told.
 void commitChosenDocuments(StagedChoice& staged, RunHost* host);
 // The same, staged and committed.
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,

@@ -119,29 +119,19 @@ double farMetres(const Segment& segment, PointTable::Point from, PointTable::Poi
 // angle-sum formulas, with the series of the small angle's sine and cosine
 // to the term that leaves less than 10^-16 within 2^-6 radians (about a
 // degree); farther off they are taken afresh.
-class MiddleLatitudes {
-public:
-    // The sine and cosine of `latitude`.
-    std::pair<double, double> at(double latitude)
-    {
-        const double d = latitude - base_;
-        if (!(std::fabs(d) <= kReach)) {
-            base_ = latitude;
-            sinBase_ = std::sin(latitude);
-            cosBase_ = std::cos(latitude);
-            return {sinBase_, cosBase_};
-        }
-        const double d2 = d * d;
-        const double sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
-        const double cosD = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
-        return {sinBase_ * cosD + cosBase_ * sinD, cosBase_ * cosD - sinBase_ * sinD};
+std::pair<double, double> middleLatitudeAt(TrackLength::Middles& middles, double latitude)
+{
+    constexpr double kReach = 1.0 / 64;
+    const double d = latitude - middles.base;
+    if (!(std::fabs(d) <= kReach)) {
+        middles = {latitude, std::sin(latitude), std::cos(latitude)};
+        return {middles.sinBase, middles.cosBase};
     }
-
-private:
-    static constexpr double kReach = 1.0 / 64;
-    double base_ = std::numeric_limits<double>::quiet_NaN();
-    double sinBase_ = 0, cosBase_ = 1;
-};
+    const double d2 = d * d;
+    const double sinD = d * (1 - d2 / 6 * (1 - d2 / 20));
+    const double cosD = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+    return {middles.sinBase * cosD + middles.cosBase * sinD, middles.cosBase * cosD - middles.sinBase * sinD};
+}
 
 }  // namespace
 
@@ -172,20 +162,28 @@ double geodesicMetres(PointTable::Point from, PointTable::Point to)
     return nearMetres(segment, std::sin(middle), std::cos(middle));
 }
 
+void TrackLength::add(std::span<const PointTable::Point> points)
+{
+    for (const auto& point : points) {
+        if (started_) {
+            const Segment segment = segmentOf(last_, point);
+            if (segment.near()) {
+                const auto [sinMiddle, cosMiddle] = middleLatitudeAt(middles_, segment.middleLatitude());
+                metres_ += nearMetres(segment, sinMiddle, cosMiddle);
+            } else {
+                metres_ += farMetres(segment, last_, point);
+            }
+        }
+        last_ = point;
+        started_ = true;
+    }
+}
+
 double trackMetres(std::span<const PointTable::Point> points)
 {
-    MiddleLatitudes middles;
-    double metres = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const Segment segment = segmentOf(points[i - 1], points[i]);
-        if (segment.near()) {
-            const auto [sinMiddle, cosMiddle] = middles.at(segment.middleLatitude());
-            metres += nearMetres(segment, sinMiddle, cosMiddle);
-        } else {
-            metres += farMetres(segment, points[i - 1], points[i]);
-        }
-    }
-    return metres;
+    TrackLength length;
+    length.add(points);
+    return length.metres();
 }
 
 TrackFacts trackFacts(std::span<const PointTable::Point> points)

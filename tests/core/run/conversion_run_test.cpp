@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <fstream>
 
@@ -18,6 +19,7 @@
 #include "text/path_text.h"
 #include "track/track_file.h"
 #include "run/track_workers.h"
+#include "zip_entry.h"
 
 namespace kld2kml {
 namespace {
@@ -438,6 +440,65 @@ TEST(ParallelRun, AFileWithoutRoomBesideTheWorkersIsLoadedWithoutThem)
     EXPECT_EQ(workers.size(), 2u);
 }
 
+// Documents kept in memory until committed, as a writer without unnamed
+// files keeps them, counting the bytes of those staged and not yet committed.
+class CountingDocuments final : public DocumentWriter {
+public:
+    std::atomic<std::size_t> inFlight{0}, mostInFlight{0}, committed{0};
+    std::unique_ptr<StagedDocument> stage(const std::filesystem::path&) override
+    {
+        return std::make_unique<Staged>(*this);
+    }
+
+private:
+    class Staged final : public StagedDocument {
+    public:
+        explicit Staged(CountingDocuments& documents) : documents_(documents) {}
+        ~Staged() override { documents_.inFlight -= bytes_; }
+        void append(std::string_view bytes) override
+        {
+            bytes_ += bytes.size();
+            const std::size_t now = documents_.inFlight += bytes.size();
+            std::size_t most = documents_.mostInFlight;
+            while (now > most && !documents_.mostInFlight.compare_exchange_weak(most, now)) {}
+        }
+        void commit() override
+        {
+            documents_.inFlight -= bytes_;
+            bytes_ = 0;
+            ++documents_.committed;
+        }
+
+    private:
+        CountingDocuments& documents_;
+        std::size_t bytes_ = 0;
+    };
+};
+
+TEST(ParallelRun, TheDocumentsInFlightStayWithinTheBudgetWhateverTheWorkers)
+{
+    // 48 tracks of 65,535 points, 2.5 MB of KML each, read on past the end
+    // of the file; and as GPX and CSV, each track whole on its worker.
+    TemporaryFolder folder;
+    TrackFileBuilder file(48);
+    for (int track = 0; track < 48; ++track) file.slotCounting(65535);
+    file.writeTo(folder / "long.cld");
+    const std::vector<std::vector<DocumentFormat>> choices{{DocumentFormat::kml},
+                                                           {DocumentFormat::gpx, DocumentFormat::csv}};
+    for (const unsigned count : {2u, 8u}) {
+        TrackWorkers workers(count);
+        for (const auto& formats : choices) {
+            auto host = namingHost(folder / "long.cld", {"0", "0"}, 0);
+            host.formats = formats;
+            CountingDocuments documents;
+            runConversion(host, documents, workers);
+            EXPECT_EQ(documents.committed, 48 * formats.size());
+            EXPECT_LE(documents.mostInFlight, kDocumentBytesInFlight) << count << " workers, " << formats.size();
+            EXPECT_GT(documents.mostInFlight, std::size_t{2} << 20) << "at least a document at a time";
+        }
+    }
+}
+
 // A latitude off the map refuses the map formats' document of its track
 // alone: the command line is told and goes on with the track's other
 // documents and the tracks after it; without it, the run ends there, as it
@@ -648,6 +709,8 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
          DocumentChoice("/out/all", {DocumentFormat::csv, DocumentFormat::kml},
                         LineStyle{std::string("ff0000ff"), std::string("3")}, true)},
         {"gpx and geojson", DocumentChoice("/out/all", {DocumentFormat::gpx, DocumentFormat::geojson})},
+        {"kmz, each track its colour", DocumentChoice("/out/all", {DocumentFormat::kmz}, LineStyle{}, true)},
+        {"every format", DocumentChoice("/out/all", {kDocumentFormats.begin(), kDocumentFormats.end()})},
     };
     for (const char* file : {"long.cld", "one.cld"}) {
         for (const auto& [what, choice] : cases) {
@@ -656,11 +719,16 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
             host.choice = choice;
             test::MemoryDocuments documents;
             runConversionToOneDocument(host, documents);
-            const auto whole = wholeDocuments(folder / file, choice, host.texts);
+            auto whole = wholeDocuments(folder / file, choice, host.texts);
             ASSERT_EQ(documents.written.size(), whole.size()) << file << ", " << what;
             for (std::size_t i = 0; i < whole.size(); ++i) {
-                const auto& [name, text] = documents.written[i];
+                auto [name, text] = documents.written[i];
                 EXPECT_EQ(name, whole[i].first) << file << ", " << what;
+                if (name.extension() == ".kmz") {
+                    // The archive streamed is another archive of the same document.
+                    text = test::onlyEntry(text).bytes;
+                    whole[i].second = test::onlyEntry(whole[i].second).bytes;
+                }
                 // Where they part, rather than the texts of megabytes.
                 const auto parted =
                     std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
@@ -674,12 +742,35 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
     }
 }
 
+TEST(OneDocumentRun, HandsEachDocumentToTheWriterAFewMiBAtATime)
+{
+    // Six tracks of 65,535 points each, read on past the end of the file:
+    // documents of more than 10 MB in every format (KMZ's entry).
+    TemporaryFolder folder;
+    TrackFileBuilder file(6);
+    for (int track = 0; track < 6; ++track) file.slotCounting(65535);
+    file.writeTo(folder / "long.cld");
+    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
+    for (const auto format : kDocumentFormats) {
+        OneDocumentHost host;
+        host.trackFile = folder / "long.cld";
+        host.choice = DocumentChoice("/out/all", {format});
+        test::MemoryDocuments documents;
+        runConversionToOneDocument(host, documents);
+        ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
+        const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
+                                                              : documents.written[0].second;
+        EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
+        EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+    }
+}
+
 TEST(OneDocumentRun, ADatumShiftsThePositionsOfTheWholeDocument)
 {
     TemporaryFolder folder;
     longTracks().writeTo(folder / "long.cld");
     for (const auto& choice : {DocumentChoice("/out/all", {DocumentFormat::kml, DocumentFormat::csv}),
-                               DocumentChoice("/out/all", {DocumentFormat::geojson})}) {
+                               DocumentChoice("/out/all", {DocumentFormat::geojson, DocumentFormat::gpx})}) {
         OneDocumentHost host;
         host.trackFile = folder / "long.cld";
         host.choice = choice;
