@@ -170,7 +170,10 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
     out("*/\r\n");
     out(kLeafletScript);
     out("\r\n</script>\r\n</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n");
-    out(data);
+    // The data goes out a few MiB at a time, as every document does.
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    for (std::size_t start = 0; start < data.size(); start += kPiece)
+        out(std::string_view(data).substr(start, kPiece));
     out("<script>\r\n");
     out(kPageScript);
     out("</script>\r\n</body>\r\n</html>\r\n");

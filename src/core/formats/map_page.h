@@ -28,8 +28,9 @@ namespace kld2kml {
 // drawn as they are on every map, and the page says in which datum they are.
 std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
                     const MapTiles& tiles, Datum datum = Datum::wgs84);
-// The same page handed to `out` piece by piece, its fixed parts (Leaflet's
-// some 170 KB among them) as they are, never copied into a text of its own.
+// The same page handed to `out` piece by piece, none over a few MiB, its
+// fixed parts (Leaflet's some 170 KB among them) as they are, never copied
+// into a text of its own.
 void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
                   const MapTiles& tiles, Datum datum, const std::function<void(std::string_view)>& out);
 
