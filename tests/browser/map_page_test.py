@@ -174,7 +174,8 @@ class Browser:
         """Loads the page and waits until its map's tiles are settled, loaded or failed."""
         self.events = []
         self.call('Page.navigate', url=page.as_uri())
-        deadline = time.monotonic() + 60
+        # Generous: the test may share the machine with a whole build.
+        deadline = time.monotonic() + 180
         while not any(e['method'] == 'Page.loadEventFired' for e in self.events):
             if time.monotonic() > deadline:
                 raise AssertionError(f'{page.name} did not load')

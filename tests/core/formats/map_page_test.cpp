@@ -5,10 +5,13 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "document_fixtures.h"
 #include "formats/document_format.h"
+#include "coords/datum.h"
+#include "coords/number_text.h"
 #include "formats/map_page_parts.h"
 #include "test_support.h"
 
@@ -142,22 +145,45 @@ TEST(MapPage, OffersTheSourcesWithTheOneChosenShownFirst)
     EXPECT_NE(own.find("\"gcj02\":true}]"), std::string::npos);
 }
 
+TEST(MapPage, HoldsTheTransformsPositionsBesideForATrackInChina)
+{
+    const std::vector<PointTable::Point> points{{121.4737f, 31.2304f}, {121.48f, 31.235f}};
+    const std::vector<PointTable::Point> paris{{2.35f, 48.85f}, {2.36f, 48.86f}};
+    const std::vector<DocumentTrack> tracks{{1, "shanghai", points, std::nullopt}, {2, "paris", paris, std::nullopt}};
+    const std::string data = dataOf(trackDocument(DocumentFormat::html, "d", tracks, {}));
+    std::vector<std::string> shifted;
+    for (const auto& point : points) {
+        const auto position = positionInDatum(Datum::gcj02, point.longitude, point.latitude);
+        EXPECT_NE(position.latitude, point.latitude);
+        shifted.push_back(numberText(position.latitude));
+        shifted.push_back(numberText(position.longitude));
+    }
+    // Only the track the transform moves has them.
+    EXPECT_EQ(positionTexts(data, "gcj02"), std::vector<std::vector<std::string>>{shifted});
+    // Positions already in GCJ-02 are held as they are, and the page says so.
+    const std::string given = dataOf(trackDocument(DocumentFormat::html, "d", tracks, {}, Datum::gcj02));
+    EXPECT_TRUE(positionTexts(given, "gcj02").empty());
+    EXPECT_NE(given.find("\"datum\":\"gcj02\""), std::string::npos);
+}
+
 // Beyond Leaflet and a fixed part, a page is at most 1.2 times the GeoJSON
-// document of the same tracks.
+// document of the same tracks; 2.4 times when it holds the GCJ-02 positions too.
 TEST(MapPage, IsLittleMoreThanTheGeojsonDocumentBesideLeaflet)
 {
     constexpr std::size_t kFixedPart = 24 * 1024;
-    for (const std::size_t count : {1u, 120u, 65535u}) {
+    for (const auto& [count, longitude, latitude, times] :
+         {std::tuple{1u, 2.35, 48.85, 1.2}, std::tuple{120u, 2.35, 48.85, 1.2}, std::tuple{65535u, 2.35, 48.85, 1.2},
+          std::tuple{65535u, 121.47, 31.23, 2.4}}) {
         std::vector<PointTable::Point> points;
         for (std::size_t i = 0; i < count; ++i)
-            points.push_back({static_cast<float>(2.35 + 1e-5 * i * std::cos(i / 300.0)),
-                              static_cast<float>(48.85 + 1e-5 * i * std::sin(i / 300.0))});
+            points.push_back({static_cast<float>(longitude + 1e-5 * i * std::cos(i / 300.0)),
+                              static_cast<float>(latitude + 1e-5 * i * std::sin(i / 300.0))});
         const std::vector<DocumentTrack> tracks{{1, "/out/long-1", points, std::nullopt}};
         const std::size_t page = trackDocument(DocumentFormat::html, "/out/long-1", tracks, {}).size();
         const std::size_t geojson = trackDocument(DocumentFormat::geojson, "/out/long-1", tracks, {}).size();
         using namespace map_page_parts;
         const std::size_t leaflet = kLeafletScript.size() + kLeafletStyle.size() + kLeafletNotice.size();
-        EXPECT_LE(page - leaflet, kFixedPart + geojson * 6 / 5) << count << " points";
+        EXPECT_LE(page - leaflet, kFixedPart + geojson * times) << count << " points at " << longitude;
     }
 }
 
