@@ -21,6 +21,12 @@ constexpr std::string_view kDefaultWidth = "6";
 
 // The most a position takes in the data: two numbers and two commas.
 constexpr std::size_t kPositionRoom = 2 * kMaxNumberText + 2;
+// What a position takes as a rule (two numbers of some ten characters and
+// their commas): the data's room is reserved for that, and grows past it
+// only for numbers longer than a track's usually are. Room for the most
+// would make a page of a thousand points a block of its own from the system,
+// mapped and unmapped for each page, at many times the cost of the text.
+constexpr std::size_t kUsualPositionRoom = 24;
 
 // A KML colour (aabbggrr) as the page draws it: "#rrggbb" and the opacity.
 void appendColor(std::string& text, std::string_view kml)
@@ -144,7 +150,7 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
     std::string data = "<script type=\"application/json\" id=\"kld2kml-data\">{";
     std::size_t points = 0;
     for (const auto& track : tracks) points += track.points.size();
-    data.reserve(1024 + points * 2 * kPositionRoom);
+    data.reserve(1024 + points * kUsualPositionRoom);
     ((data += "\"name\":") += scriptJsonString(name)) += ",\r\n";
     if (datum != Datum::wgs84) ((data += "\"datum\":") += scriptJsonString(datumName(datum))) += ",\r\n";
     appendSources(data, tiles);
