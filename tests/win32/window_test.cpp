@@ -84,7 +84,7 @@ public:
     void messageBeep(UINT) override { ++beeps; }
     bool openDocument(const fs::path& file) override
     {
-        opened.push_back(file);
+        documentsOpened.push_back(file);
         return true;
     }
     DWORD dialogError() override { return dialogFailure; }
@@ -123,7 +123,7 @@ public:
     std::deque<std::optional<fs::path>> saveAnswers;
     // The filter chosen with each save answer, counted from 1; none left: the one offered.
     std::deque<DWORD> saveFilters;
-    std::vector<fs::path> opened;  // the documents given to the shell to open, in turn
+    std::vector<fs::path> documentsOpened;  // the documents given to the shell to open, in turn
     std::deque<int> replies;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -715,7 +715,7 @@ TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
     EXPECT_NE(document.find(c.holds), std::string::npos) << c.written;
     // A map page, and no other document, is opened in the browser once written.
     const bool page = std::string_view(c.written).ends_with(".html");
-    EXPECT_EQ(calls.opened, page ? std::vector<fs::path>{file(c.written)} : std::vector<fs::path>{});
+    EXPECT_EQ(calls.documentsOpened, page ? std::vector<fs::path>{file(c.written)} : std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
