@@ -6,8 +6,10 @@
 # systems' pages hold the same bytes.
 set(KLD2KML_LEAFLET_DIR /usr/share/javascript/leaflet CACHE PATH "Leaflet's script, style sheet and images")
 set(KLD2KML_LEAFLET_COPYRIGHT /usr/share/doc/libjs-leaflet/copyright CACHE FILEPATH "Leaflet's copyright file")
-# Leaflet's licence notice as a text file, which the Windows packages carry.
-set(KLD2KML_LEAFLET_NOTICE_FILE ${CMAKE_BINARY_DIR}/packaging/LEAFLET-LICENSE.txt)
+# Leaflet's licence notice as a text file, which the Windows packages carry
+# (cmake/Install.cmake, the setup program): known in every folder of the build.
+set(KLD2KML_LEAFLET_NOTICE_FILE ${CMAKE_BINARY_DIR}/packaging/LEAFLET-LICENSE.txt
+    CACHE INTERNAL "Leaflet's licence notice as a text file")
 
 # kld2kml_map_page_source(OUTPUT PAGE_STYLE PAGE_SCRIPT)
 function(kld2kml_map_page_source output page_style page_script)
@@ -45,14 +47,19 @@ function(kld2kml_map_page_source output page_style page_script)
   file(READ ${KLD2KML_LEAFLET_COPYRIGHT} copyright)
   string(REGEX MATCH "\nFiles: \\*\nCopyright:\n[^\n]*\n[^\n]*\nLicense: ([^\n]*)" files_stanza "${copyright}")
   set(licence_name "${CMAKE_MATCH_1}")
-  string(FIND "${copyright}" "\nLicense: ${licence_name}\n" licence_start)
+  # The licence's own paragraph, after a blank line (the Files paragraph names it too).
+  string(FIND "${copyright}" "\n\nLicense: ${licence_name}\n" licence_start)
   if(NOT files_stanza OR licence_start LESS 0)
     message(FATAL_ERROR "${KLD2KML_LEAFLET_COPYRIGHT} does not name Leaflet's copyright and licence as expected")
   endif()
+  math(EXPR licence_start "${licence_start} + 2")
   string(SUBSTRING "${copyright}" ${licence_start} -1 licence)
   string(FIND "${licence}" "\n\n" licence_end)
   string(SUBSTRING "${licence}" 0 ${licence_end} licence)
-  string(REGEX REPLACE "\nLicense: [^\n]*\n" "" licence "${licence}")
+  string(REGEX REPLACE "^License: [^\n]*\n" "" licence "${licence}")
+  if(NOT licence MATCHES "Redistribution and use")
+    message(FATAL_ERROR "${KLD2KML_LEAFLET_COPYRIGHT} holds no licence text for ${licence_name}")
+  endif()
   string(REGEX REPLACE "\n[^\n]*License: [^\n]*$" "" files_stanza "${files_stanza}")
   string(REPLACE "\nFiles: *\nCopyright:\n" "" holders "${files_stanza}")
   string(REGEX REPLACE "(^|\n) +" "\\1Copyright (c) " holders "${holders}")

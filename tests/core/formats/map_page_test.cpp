@@ -84,6 +84,7 @@ TEST(MapPage, HoldsTheGpxDocumentsPositionsOnceAndLeafletWhole)
     EXPECT_NE(page.find(map_page_parts::kLeafletNotice), std::string::npos);
     EXPECT_NE(page.find(map_page_parts::kPageScript), std::string::npos);
     EXPECT_NE(map_page_parts::kLeafletNotice.find("Vladimir Agafonkin"), std::string::npos);
+    EXPECT_NE(map_page_parts::kLeafletNotice.find("Redistributions in binary form must reproduce"), std::string::npos);
     // The style sheet's images are in it: nothing is read from beside the page.
     EXPECT_EQ(map_page_parts::kLeafletStyle.find("url(images/"), std::string::npos);
     EXPECT_NE(map_page_parts::kLeafletStyle.find("url(\"data:image/png,%89%50%4e%47"), std::string::npos);
