@@ -26,6 +26,8 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${KLD2KML_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${KLD2KML_WINDOWS_README} ${KLD2KML_WINDOWS_USAGE} ${KLD2KML_WINDOWS_USAGE_ZH}
                 ${KLD2KML_WINDOWS_LICENSE} DESTINATION .)
+  # The licence of Leaflet, which every map page holds (cmake/MapPage.cmake writes it).
+  install(FILES ${KLD2KML_LEAFLET_NOTICE_FILE} DESTINATION .)
 
   # The portable zip, kld2kml-VERSION-windows-x86_64.zip, unpacks into one
   # folder kld2kml-VERSION/.

@@ -11,6 +11,7 @@
 #include "file_patterns.h"
 #include "formats/document_format.h"
 #include "formats/line_style.h"
+#include "formats/tile_sources.h"
 #include "text/path_text.h"
 #include "track/track_cleaning.h"
 
@@ -21,8 +22,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] "
-    "[--color COLOR] [--width N] [--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] "
-    "[--drop-spikes METRES] [--split-gap METRES] [--simplify METRES] [--max-points N] [--info] [--json] [-q] "
+    "[--color COLOR] [--width N] [--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--drop-missing] "
+    "[--drop-overflow] [--drop-repeats] [--drop-spikes METRES] [--split-gap METRES] [--simplify METRES] "
+    "[--max-points N] [--info] [--json] [-q] "
     "FILE.cld [FILE.cld ...]";
 constexpr std::string_view kTryHelp = "Try 'kld2kml-cli --help' for more information.";
 
@@ -90,6 +92,9 @@ struct OptionValues {
     std::string splitGap;
     std::string simplify;
     std::string maxPoints;
+    std::string tiles;
+    std::string tilesDatum;
+    bool open = false;
     std::vector<std::string> inputs;
 };
 
@@ -111,13 +116,24 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         ->type_name("DIR");
     app.add_flag("-q", values.quiet, "Print no log lines");
     app.add_option("-f,--format", values.formats,
-                   "Document formats, a comma list of kml, kmz, gpx, geojson and csv (default: kml)")
+                   "Document formats, a comma list of kml, kmz, gpx, geojson, csv and html (a map page; default: kml)")
         ->type_name("FORMATS");
     app.add_flag("--one-file", values.oneFile, "All tracks of a file in one document, named after the file");
-    app.add_option("--color", values.color, "KML/KMZ line colour: #RRGGBB, #AARRGGBB or a name such as blue")
+    app.add_option("--color", values.color,
+                   "KML/KMZ/map page line colour: #RRGGBB, #AARRGGBB or a name such as blue")
         ->type_name("COLOR");
-    app.add_option("--width", values.width, "KML/KMZ line width in pixels")->type_name("N");
-    app.add_flag("--palette", values.palette, "With --one-file, each track its own colour (KML/KMZ)");
+    app.add_option("--width", values.width, "KML/KMZ/map page line width in pixels")->type_name("N");
+    app.add_flag("--palette", values.palette, "With --one-file, each track its own colour (KML/KMZ/map page)");
+    app.add_option("--tiles", values.tiles,
+                   "Map page: the map shown first, " + tileSourceNames() +
+                       ", or a tile template https://.../{z}/{x}/{y}.png (default: the saved Tiles, else " +
+                       std::string(kDefaultTileSource) + ")")
+        ->type_name("NAME|URL");
+    app.add_option("--tiles-datum", values.tilesDatum,
+                   "Map page: the datum of the --tiles template, wgs84 (default) or gcj02 (a map of China)")
+        ->type_name("DATUM");
+    app.add_flag("--open", values.open,
+                 "Open each document written in the desktop's program for it (at most 10 a run)");
     app.add_flag("--drop-missing", values.dropMissing,
                  "Leave out the points whose bytes lie wholly or partly past the end of a cut file (=no: off, over a "
                  "saved one)");
@@ -192,19 +208,32 @@ std::optional<std::string> takeDocumentOptions(const CLI::App& app, const Option
     request.json = values.json;
     if (values.json && !values.info) return std::string("--json is only for --info");
     if (values.info) {
-        for (const char* option : {"--output-dir", "-q", "--format", "--one-file", "--color", "--width", "--palette"})
+        for (const char* option : {"--output-dir", "-q", "--format", "--one-file", "--color", "--width", "--palette",
+                                   "--tiles", "--tiles-datum", "--open"})
             if (given(option)) return std::string(option) + " cannot go with --info, which writes nothing";
         return std::nullopt;
     }
     const auto formats = formatList(values.formats);
-    if (!formats) return "--format: '" + values.formats + "' is not a list of kml, kmz, gpx, geojson and csv";
+    if (!formats) return "--format: '" + values.formats + "' is not a list of kml, kmz, gpx, geojson, csv and html";
     request.kind.formats = *formats;
     request.oneFile = values.oneFile;
     const bool drawsLines = std::any_of(formats->begin(), formats->end(), [](DocumentFormat format) {
-        return format == DocumentFormat::kml || format == DocumentFormat::kmz;
+        return format == DocumentFormat::kml || format == DocumentFormat::kmz || format == DocumentFormat::html;
     });
     for (const char* option : {"--color", "--width", "--palette"})
-        if (given(option) && !drawsLines) return std::string(option) + " is only for the kml and kmz formats";
+        if (given(option) && !drawsLines) return std::string(option) + " is only for the kml, kmz and html formats";
+    const bool page = std::find(formats->begin(), formats->end(), DocumentFormat::html) != formats->end();
+    for (const char* option : {"--tiles", "--tiles-datum"})
+        if (given(option) && !page) return std::string(option) + " is only for the html format";
+    if (given("--tiles-datum") && !given("--tiles")) return std::string("--tiles-datum is only for --tiles URL");
+    if (given("--tiles")) request.tiles = values.tiles;
+    if (given("--tiles-datum")) request.tilesDatum = values.tilesDatum;
+    if (const auto problem = tilesProblem(values.tiles, values.tilesDatum))
+        return (given("--tiles-datum") && values.tilesDatum.size() && !tilesProblem(values.tiles, "")
+                    ? "--tiles-datum: "
+                    : "--tiles: ") +
+               *problem;
+    request.open = values.open;
     if (given("--color")) {
         request.kind.style.color = kmlColor(values.color);
         if (!request.kind.style.color)
@@ -277,8 +306,8 @@ std::string datumChoices()
 Parsed parseRequest(Console& console, const std::vector<std::string>& arguments, const fs::path& settings)
 {
     CLI::App app{
-        "Converts KLD track files (.cld) into KML (or GPX, GeoJSON, KMZ, CSV) documents, one document per\n"
-        "track.",
+        "Converts KLD track files (.cld) into KML (or GPX, GeoJSON, KMZ, CSV, map page) documents, one\n"
+        "document per track.",
         "kld2kml-cli"};
     OptionValues values;
     describeOptions(app, values, settings);

@@ -39,6 +39,9 @@ struct Request {
     bool info = false;                             // the tracks' facts printed, nothing written
     bool json = false;                             // the facts as JSON
     CleaningOptions cleaning;                      // the cleaning rules given
+    std::optional<std::string> tiles;              // the map page's tiles: a source's name or a template
+    std::optional<std::string> tilesDatum;         // the template's datum
+    bool open = false;                             // each document written opened in the desktop's program
     std::vector<std::string> inputs;               // wildcards expanded
 };
 

@@ -1,5 +1,6 @@
 #include "cli_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "coords/decimal_separator.h"
 #include "exit_status.h"
 #include "failure.h"
+#include "files/document_opener.h"
 #include "files/document_writer.h"
 #include "files/file_names.h"
 #include "formats/document_format.h"
@@ -24,12 +26,16 @@
 #include "run/track_workers.h"
 #include "settings/saved_cleaning.h"
 #include "settings/settings.h"
+#include "settings/tile_settings.h"
 #include "text/path_text.h"
 
 namespace fs = std::filesystem;
 
 namespace kld2kml::cli {
 namespace {
+
+// The most documents one run opens: a file of many tracks opens no tab for each.
+constexpr std::size_t kMostDocumentsOpened = 10;
 
 // A folder as the documents' names carry it: absolute and normal, with no closing separator.
 fs::path normalFolder(const fs::path& folder)
@@ -285,6 +291,10 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
 {
     int status = 0;
     DiskDocuments disk;
+    // With --open, each document is opened in the desktop's program as it is committed, the first few of a run.
+    DesktopOpener desktop;
+    OpeningDocuments opening(disk, desktop, kMostDocumentsOpened, [](const fs::path&) { return true; });
+    DocumentWriter& documents = request.open ? static_cast<DocumentWriter&>(opening) : disk;
     TrackWorkers workers;
     const auto& inputs = request.inputs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -294,9 +304,9 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
         std::string failure;
         try {
             if (request.oneFile)
-                runConversionToOneDocument(host, disk);
+                runConversionToOneDocument(host, documents);
             else
-                runConversion(host, disk, workers);
+                runConversion(host, documents, workers);
         } catch (const std::exception& error) {
             failure = messageOf(error);
         }
@@ -312,6 +322,12 @@ int convertFiles(Console& console, const Request& request, const DocumentPlan& p
             status = kExitFailure;
         }
     }
+    if (opening.foundNoProgram())
+        warn(console, "no program could open the documents written (no desktop?); they are written all the same");
+    else if (const std::size_t left = opening.leftUnopened())
+        warn(console, "opened " + std::to_string(opening.opened()) + " documents, the most a run opens; " +
+                          std::to_string(left) + (left == 1 ? " other was" : " others were") +
+                          " written and left unopened");
     return status;
 }
 
@@ -399,12 +415,20 @@ int runRequest(Console& console, const Request& request, const fs::path& setting
 
     if (request.info) return printFacts(console, request, corrections, separator, *datum, cleaning);
 
+    // A map page's tiles: the ones asked for over the saved ones.
+    auto kind = request.kind;
+    if (std::find(kind.formats.begin(), kind.formats.end(), DocumentFormat::html) != kind.formats.end())
+        kind.tiles = savedMapTiles(settings, request.tiles ? &*request.tiles : nullptr,
+                                   request.tilesDatum ? &*request.tilesDatum : nullptr);
+    auto asked = request;
+    asked.kind = std::move(kind);
+
     // The output folder is made as the run starts, with its parents.
     if (plan->directory) {
         if (const auto error = makeFolders(*plan->directory))
             throw Failure("the output folder (-o) " + *request.outputDirectory + " cannot be made", reasonOf(error));
     }
-    return convertFiles(console, request, *plan, corrections, separator, *datum, cleaning);
+    return convertFiles(console, asked, *plan, corrections, separator, *datum, cleaning);
 }
 
 }  // namespace kld2kml::cli

@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "failure.h"
+#include "files/document_opener.h"
 #include "files/file_names.h"
 #include "formats/document_format.h"
 #include "settings/saved_cleaning.h"
 #include "settings/settings.h"
+#include "settings/tile_settings.h"
+#include "text/path_text.h"
 #include "files/whole_file.h"
 
 namespace kld2kml::form {
@@ -28,6 +31,16 @@ bool sameFile(const fs::path& one, const fs::path& other)
     };
     return key(one) == key(other);
 }
+
+// The window's pages opened through its seam.
+class PageOpener final : public DocumentOpener {
+public:
+    explicit PageOpener(Seams& seams) : seams_(seams) {}
+    bool open(const fs::path& file) override { return seams_.openPage(file); }
+
+private:
+    Seams& seams_;
+};
 
 }  // namespace
 
@@ -197,7 +210,14 @@ void Session::run()
         bool& running;
         ~Done() { running = false; }
     } done{running_};
-    runConversion(*this, st);
+    // Each map page the run writes opens in the browser as it is written, the first few.
+    DiskDocuments disk;
+    PageOpener opener(seams_);
+    OpeningDocuments documents(disk, opener, kMostPagesOpened, [](const fs::path& file) {
+        return endsWithIgnoringCase(file, formatExtension(DocumentFormat::html));
+    });
+    runConversion(*this, st, documents);
+    if (documents.foundNoProgram()) view_.appendLog(kNoBrowserLine);
 }
 
 std::optional<fs::path> Session::chooseTrackFile()
@@ -225,8 +245,12 @@ std::optional<DocumentChoice> Session::chooseDocumentName(std::size_t)
             seams_.showError(title_, kSaveOverTrackFileText);
             continue;
         }
-        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file, language_)))
-            return DocumentChoice(std::move(chosen->name), {format});
+        if (!nameTaken(file) || seams_.ask(title_, replaceQuestion(file, language_))) {
+            DocumentChoice choice(std::move(chosen->name), {format});
+            // A map page shows the tiles the settings file chooses, read afresh for each.
+            if (format == DocumentFormat::html) choice.tiles = savedMapTiles(settingsFile_);
+            return choice;
+        }
     }
     return std::nullopt;
 }

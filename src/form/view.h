@@ -66,6 +66,9 @@ public:
     virtual void showCredits(std::string_view caption, std::string_view text) = 0;
     // A question captioned `caption` with Yes and No (No the default): true for Yes.
     virtual bool ask(std::string_view caption, std::string_view text) = 0;
+    // Opens the map page `file` in the desktop's browser and returns at once;
+    // false when no program can open it (no desktop).
+    virtual bool openPage(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace kld2kml::form

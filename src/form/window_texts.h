@@ -32,6 +32,11 @@ inline constexpr std::string_view kInitialFieldText = "0";
 // converted, before the dialog comes back. In English: "The document cannot
 // be saved over the track file being converted. Choose another name."
 inline constexpr std::string_view kSaveOverTrackFileText = "不能用文档覆盖正在转换的轨迹文件，请另选文件名。";
+// The log line after a run whose map pages no program could open. In
+// English: "No program could open the map page (no desktop browser)."
+inline constexpr std::string_view kNoBrowserLine = "没有程序能打开地图页（没有桌面浏览器）。";
+// The most map pages one run opens: a file of many tracks opens no tab for each.
+inline constexpr std::size_t kMostPagesOpened = 5;
 
 inline constexpr FileFilter kTrackFileFilter{"KLD files (*.cld)", "*.cld"};
 
@@ -76,6 +81,8 @@ constexpr FileFilter documentFilter(DocumentFormat format, UiLanguage language)
         return {chinese ? "KMZ 文件 (*.kmz)" : "KMZ files (*.kmz)", "*.kmz"};
     case DocumentFormat::csv:
         return {chinese ? "CSV 文件 (*.csv)" : "CSV files (*.csv)", "*.csv"};
+    case DocumentFormat::html:
+        return {chinese ? "地图网页 (*.html)" : "Map page (*.html)", "*.html"};
     }
     return {};
 }

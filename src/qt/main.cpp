@@ -61,8 +61,9 @@ const QStringList kSongTi = {QStringLiteral("宋体"),           QStringLiteral(
 
 TForm1::TForm1(Seams seams, QWidget* parent)
     : QWidget(parent), FormHandlers(session_), od(seams.openDialog), sd(seams.saveDialog),
-      seams_(*this, od, sd, seams.messages), session_(*this, seams_, std::move(seams.settingsFile),
-                                                      qtPath(QCoreApplication::applicationFilePath()), seams.language),
+      seams_(*this, od, sd, seams.messages, seams.pages),
+      session_(*this, seams_, std::move(seams.settingsFile), qtPath(QCoreApplication::applicationFilePath()),
+               seams.language),
       Panel1(new QFrame(this)), Label1(new QLabel(qtText(kld2kml::form::kLabel1Caption), Panel1)),
       Label2(new QLabel(qtText(kld2kml::form::kLabel2Caption), Panel1)),
       Label3(new QLabel(qtText(kld2kml::form::kLabel3Caption), Panel1)),

@@ -37,6 +37,8 @@ public:
         MessageBoxes& messages;
         std::filesystem::path settingsFile;
         kld2kml::form::UiLanguage language;
+        // What opens the map pages a run writes in the desktop's browser.
+        kld2kml::DocumentOpener& pages;
     };
 
     static constexpr int kClientWidth = 287;

@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     QtOpenDialog openDialog;
     QtSaveDialog saveDialog;
     QtMessageBoxes messages;
-    TForm1 Form1({openDialog, saveDialog, messages, kld2kml::settingsFile(), userUiLanguage()});
+    kld2kml::DesktopOpener pages;
+    TForm1 Form1({openDialog, saveDialog, messages, kld2kml::settingsFile(), userUiLanguage(), pages});
     Form1.convertWhenShown(given.files);
     Form1.show();
     return QApplication::exec();

@@ -2,6 +2,7 @@
 
 // The Qt window's seams as the user meets them: Qt's file dialogs and message boxes.
 
+#include "files/document_opener.h"
 #include "seams.h"
 #include "view.h"
 
@@ -32,8 +33,9 @@ public:
 // standard types in, Qt types out.
 class TFormSeams final : public kld2kml::form::Seams {
 public:
-    TFormSeams(QWidget& owner, FileDialog& openDialog, FileDialog& saveDialog, MessageBoxes& messages)
-        : owner_(owner), openDialog_(openDialog), saveDialog_(saveDialog), messages_(messages)
+    TFormSeams(QWidget& owner, FileDialog& openDialog, FileDialog& saveDialog, MessageBoxes& messages,
+               kld2kml::DocumentOpener& pages)
+        : owner_(owner), openDialog_(openDialog), saveDialog_(saveDialog), messages_(messages), pages_(pages)
     {
     }
     std::optional<std::filesystem::path> openDialog(const kld2kml::form::FileFilter& filter,
@@ -44,12 +46,14 @@ public:
     void showError(std::string_view caption, std::string_view text) override;
     void showCredits(std::string_view caption, std::string_view text) override;
     bool ask(std::string_view caption, std::string_view text) override;
+    bool openPage(const std::filesystem::path& file) override { return pages_.open(file); }
 
 private:
     QWidget& owner_;
     FileDialog& openDialog_;
     FileDialog& saveDialog_;
     MessageBoxes& messages_;
+    kld2kml::DocumentOpener& pages_;
 };
 
 // A UTF-8 text as a QString, and a QString as a path.

@@ -96,8 +96,9 @@ int main(int argc, char** argv)
     ScriptedDialog openDialog(trackFile);
     ScriptedDialog saveDialog(work.filePath(QStringLiteral("track")));
     PrintedMessages messages;
+    kld2kml::DesktopOpener pages;
     TForm1 Form1({openDialog, saveDialog, messages, work.filePath(QStringLiteral("config.ini")).toStdString(),
-                  kld2kml::form::UiLanguage::english});
+                  kld2kml::form::UiLanguage::english, pages});
     Form1.show();
     Form1.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     QApplication::processEvents();

@@ -30,6 +30,7 @@ public:
     void showError(std::string_view caption, std::string_view text) override;
     void showCredits(std::string_view caption, std::string_view text) override;
     bool ask(std::string_view caption, std::string_view text) override;
+    bool openPage(const std::filesystem::path& file) override { return system_.openDocument(file); }
 
     // The options of the two file dialogs: the open dialog's file need not
     // exist; the save dialog adds no extension and asks nothing before a

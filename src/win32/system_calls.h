@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <filesystem>
+
+#include "files/document_opener.h"
+
 // The window's modal dialogs, message boxes and beep, as the Win32 calls
 // that show them. The program passes the system's own (SystemCalls); the
 // tests pass scripted ones that answer without showing anything.
@@ -26,6 +30,8 @@ public:
     virtual UINT trackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) = 0;
     // GetUserDefaultUILanguage: the language the user's Windows speaks.
     virtual LANGID userUiLanguage() = 0;
+    // ShellExecuteW's "open" of a document: TRUE when a program took it.
+    virtual bool openDocument(const std::filesystem::path& file) = 0;
 };
 
 // The calls themselves.
@@ -44,4 +50,8 @@ public:
         return static_cast<UINT>(TrackPopupMenuEx(menu, flags, x, y, owner, nullptr));
     }
     LANGID userUiLanguage() override { return GetUserDefaultUILanguage(); }
+    bool openDocument(const std::filesystem::path& file) override { return opener_.open(file); }
+
+private:
+    kld2kml::DesktopOpener opener_;
 };

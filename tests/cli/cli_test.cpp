@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 #ifdef _WIN32
@@ -35,6 +37,7 @@ using test::TemporaryFolder;
 using test::TrackFileBuilder;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 using Result = test::ProgramOutcome;
 using test::Output;
@@ -42,8 +45,9 @@ using test::Output;
 // The one usage line a usage error shows.
 const std::string kUsageLine =
     "Usage: kld2kml-cli [--ns TEXT] [--we TEXT] [--datum DATUM] [-o DIR] [-f FORMATS] [--one-file] [--color COLOR] "
-    "[--width N] [--palette] [--drop-missing] [--drop-overflow] [--drop-repeats] [--drop-spikes METRES] "
-    "[--split-gap METRES] [--simplify METRES] [--max-points N] [--info] [--json] [-q] FILE.cld [FILE.cld ...]\n";
+    "[--width N] [--palette] [--tiles NAME|URL] [--tiles-datum DATUM] [--open] [--drop-missing] [--drop-overflow] "
+    "[--drop-repeats] [--drop-spikes METRES] [--split-gap METRES] [--simplify METRES] [--max-points N] [--info] "
+    "[--json] [-q] FILE.cld [FILE.cld ...]\n";
 
 // A path as the messages and documents carry it.
 std::string text(const fs::path& path)
@@ -442,6 +446,88 @@ TEST_F(CommandLine, TakesItsDefaultCorrectionsFromTheConfigBesideItAndNeverWrite
     EXPECT_THAT(pointLines(folder / "a-1.kml"), ElementsAre("-0.0974694713950157,-0.0630116984248161,0 "));
     EXPECT_EQ(contentsOf(folder / "program" / "config.ini"), config);
 }
+
+// A map page's tiles: the saved Tiles, TilesDatum and TiandituKey beside the
+// program, --tiles over them; a saved value that cannot serve fails the run
+// with the file and the key named.
+TEST_F(CommandLine, MapPagesTakeTheSavedTilesUnlessGivenOthers)
+{
+    TrackFileBuilder(1).slot({kFirstPoint}).writeTo(folder / "a.cld");
+    const fs::path config = program.parent_path() / "config.ini";
+    const auto tilesOfPage = [&] { return contentsOf(folder / "a-1.html"); };
+    test::writeFile(config, "[CONFIG]\nTiles=https://t.example/{z}/{x}/{y}.png\nTilesDatum=gcj02\n");
+    ASSERT_EQ(run({"-q", "-f", "html", "a.cld"}).status, 0);
+    EXPECT_THAT(tilesOfPage(), HasSubstr("\"url\":\"https://t.example/{z}/{x}/{y}.png\",\"subdomains\":\"abc\","
+                                         "\"attribution\":\"\",\"maxZoom\":19,\"gcj02\":true}"));
+    EXPECT_THAT(tilesOfPage(), HasSubstr("\"tiles\":\"own\""));
+    ASSERT_EQ(run({"-q", "-f", "html", "--tiles", "amap", "a.cld"}).status, 0);
+    EXPECT_THAT(tilesOfPage(), HasSubstr("\"tiles\":\"amap\""));
+    EXPECT_THAT(tilesOfPage(), Not(HasSubstr("t.example")));
+    // Other formats never read them.
+    test::writeFile(config, "[CONFIG]\nTiles=google\n");
+    EXPECT_EQ(run({"-q", "-f", "gpx", "a.cld"}).status, 0);
+    const auto refused = run({"-q", "-f", "gpx,html", "a.cld"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, testing::StartsWith("kld2kml-cli: " + text(config) + ": key Tiles: 'google' is neither"));
+    const auto keyless = run({"-q", "-f", "html", "--tiles", "tianditu", "a.cld"});
+    EXPECT_EQ(keyless.status, 1);
+    EXPECT_EQ(keyless.err,
+              "kld2kml-cli: tianditu needs the user's own Tianditu key (TiandituKey in config.ini)\n");
+}
+
+#ifndef _WIN32
+// --open hands each document written to xdg-open, its absolute name as one
+// argument whatever it holds, the first ten of a run; the rest are told of.
+// With no display nothing is started and a warning says so; the status stays.
+TEST_F(CommandLine, OpensTheFirstTenDocumentsWrittenWithXdgOpen)
+{
+    const fs::path tools = folder / "tools";
+    fs::create_directory(tools);
+    const fs::path noted = folder / "opened.txt";
+    // An xdg-open that notes each of its arguments on a line of its own.
+    test::writeFile(tools / "xdg-open",
+                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + text(noted) + "'; done\n");
+    fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+    const std::string input = "a b; $(touch gotcha) \"q\" -x.cld";
+    TrackFileBuilder builder(12);
+    for (int i = 0; i < 12; ++i) builder.slot({kFirstPoint});
+    builder.writeTo(folder / input);
+    const std::string path = "/usr/bin:/bin";
+    const auto opened = [&](std::size_t lines) {
+        // The openers run on their own: their notes are waited for.
+        for (int i = 0; i < 100 && test::occurrences(fs::exists(noted) ? contentsOf(noted) : "", "\n") < lines; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fs::exists(noted) ? contentsOf(noted) : std::string();
+    };
+
+    const auto result = run({"-q", "-f", "html", "--open", "--", input},
+                            {{"PATH", text(tools) + ":" + path}, {"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "kld2kml-cli: warning: opened 10 documents, the most a run opens; 2 others were written "
+                          "and left unopened\n");
+    std::string expected;
+    for (int i = 1; i <= 10; ++i) expected += text(folder / ("a b; $(touch gotcha) \"q\" -x-" + std::to_string(i) + ".html")) + "\n";
+    std::string lines = opened(10);
+    std::vector<std::string> sorted;
+    for (std::istringstream in(lines); std::getline(in, lines);) sorted.push_back(lines + "\n");
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> want;
+    for (std::istringstream in(expected); std::getline(in, expected);) want.push_back(expected + "\n");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want);
+    EXPECT_FALSE(fs::exists(folder / "gotcha"));
+    EXPECT_TRUE(fs::exists(folder / "a b; $(touch gotcha) \"q\" -x-12.html"));
+
+    fs::remove(noted);
+    const auto headless =
+        run({"-q", "-f", "kml", "--open", "--", input}, {{"PATH", text(tools) + ":" + path}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(headless.status, 0);
+    EXPECT_EQ(headless.err, "kld2kml-cli: warning: no program could open the documents written (no desktop?); "
+                            "they are written all the same\n");
+    EXPECT_FALSE(fs::exists(noted));
+    EXPECT_TRUE(fs::exists(folder / "a b; $(touch gotcha) \"q\" -x-12.kml"));
+}
+#endif
 
 #ifndef _WIN32
 // Locales are POSIX's: Windows takes the separator from the user's settings.
@@ -935,11 +1021,24 @@ TEST_F(CommandLine, RefusesDocumentOptionsThatWhatIsAskedWouldNotUse)
 {
     twoTrackExample("a.cld");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"-f", "gpx,txt", "a.cld"}, "--format: 'gpx,txt' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "", "a.cld"}, "--format: '' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson and csv"},
-        {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml and kmz formats"},
-        {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml and kmz formats"},
+        {{"-f", "gpx,txt", "a.cld"}, "--format: 'gpx,txt' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "", "a.cld"}, "--format: '' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "KML", "a.cld"}, "--format: 'KML' is not a list of kml, kmz, gpx, geojson, csv and html"},
+        {{"-f", "gpx,csv", "--color", "red", "a.cld"}, "--color is only for the kml, kmz and html formats"},
+        {{"-f", "geojson", "--width", "3", "a.cld"}, "--width is only for the kml, kmz and html formats"},
+        {{"--tiles", "amap", "a.cld"}, "--tiles is only for the html format"},
+        {{"-f", "html", "--tiles-datum", "gcj02", "a.cld"}, "--tiles-datum is only for --tiles URL"},
+        {{"-f", "html", "--tiles", "google", "a.cld"},
+         "--tiles: 'google' is neither a tile source (opentopomap, amap, amap-satellite, tianditu, "
+         "tianditu-satellite) nor a tile template such as https://host/{z}/{x}/{y}.png"},
+        {{"-f", "html", "--tiles", "https://t.example/{z}/{x}/{y}.png\"</script>", "a.cld"},
+         "--tiles: 'https://t.example/{z}/{x}/{y}.png\"</script>' is neither a tile source (opentopomap, amap, "
+         "amap-satellite, tianditu, tianditu-satellite) nor a tile template such as https://host/{z}/{x}/{y}.png"},
+        {{"-f", "html", "--tiles", "amap", "--tiles-datum", "gcj02", "a.cld"},
+         "--tiles-datum: a datum is only for a tile template; amap has its own"},
+        {{"-f", "html", "--tiles", "https://t.example/{z}/{x}/{y}.png", "--tiles-datum", "bd09", "a.cld"},
+         "--tiles-datum: 'bd09' is not a datum of tiles: wgs84 or gcj02"},
+        {{"--info", "--open", "a.cld"}, "--open cannot go with --info, which writes nothing"},
         {{"--color", "teal-ish", "a.cld"},
          "--color: 'teal-ish' is not a colour (#RRGGBB, #AARRGGBB or a colour's name)"},
         {{"--width", "0", "a.cld"},

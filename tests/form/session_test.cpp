@@ -115,6 +115,11 @@ public:
         answers.pop_front();
         return answer;
     }
+    bool openPage(const fs::path& file) override
+    {
+        pagesOpened.push_back(file);
+        return hasBrowser;
+    }
 
     std::string texts[2] = {"0", "0"};  // as the window is built
     std::vector<std::string> log;
@@ -127,6 +132,8 @@ public:
     std::function<void()> whenCredits;
     std::deque<bool> answers;
     std::vector<std::string> questions;
+    std::vector<fs::path> pagesOpened;  // the pages the session asked to open, in turn
+    bool hasBrowser = true;
 };
 
 constexpr const char* kTitle = "Kld2kml";
@@ -365,9 +372,10 @@ TEST_P(OwnTexts, TheSaveDialogsTypesAndTheQuestionAreInTheLanguageGiven)
     EXPECT_EQ(window.save.types[0],
               chinese
                   ? (std::vector<std::string>{"google earth files (*.kml)", "GPX 文件 (*.gpx)",
-                                              "GeoJSON 文件 (*.geojson)", "KMZ 文件 (*.kmz)", "CSV 文件 (*.csv)"})
+                                              "GeoJSON 文件 (*.geojson)", "KMZ 文件 (*.kmz)", "CSV 文件 (*.csv)",
+                                              "地图网页 (*.html)"})
                   : (std::vector<std::string>{"google earth files (*.kml)", "GPX files (*.gpx)",
-                                              "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)"}));
+                                              "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)", "Map page (*.html)"}));
     EXPECT_EQ(window.questions,
               std::vector<std::string>{std::string(kTitle) + "|" + pathText(file("day.kml")) +
                                        (chinese ? " 已存在。要替换它吗？" : " already exists. Replace it?")});
@@ -425,7 +433,8 @@ TEST_P(SaveType, DecidesTheFormatAndTheExtensionAndIsOfferedAgain)
     // track's offers the name and the type chosen for the first.
     ASSERT_EQ(window.save.offered.size(), 2u);
     const std::vector<std::string> types = {"google earth files (*.kml)", "GPX files (*.gpx)",
-                                            "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)"};
+                                            "GeoJSON files (*.geojson)", "KMZ files (*.kmz)", "CSV files (*.csv)",
+                                            "Map page (*.html)"};
     EXPECT_EQ(window.save.types, (std::vector<std::vector<std::string>>(2, types)));
     const std::size_t kept = c.type < types.size() ? c.type : 0;
     EXPECT_EQ(window.save.offeredTypes, (std::vector<std::size_t>{0, kept}));
@@ -550,6 +559,60 @@ const OverTrackFileCase kOverTrackFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Session, OverTrackFile, testing::ValuesIn(kOverTrackFileCases),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A run opens the map pages it writes as each is committed, the first five;
+// the other formats' documents are opened by none; with no browser the log says so once.
+TEST_F(SessionTest, OpensTheFirstFiveMapPagesARunWrites)
+{
+    constexpr std::size_t kHtml = 5;  // the save dialog's map page type
+    TrackFileBuilder builder(8);
+    for (int i = 0; i < 8; ++i) builder.slot({kFirstPoint});
+    builder.writeTo(file("eight.cld"));
+    create();
+    for (int i = 0; i < 8; ++i) {
+        window.save.answers.push_back(file("day-" + std::to_string(i)));
+        window.save.typeAnswers.push_back(i == 0 ? 1 : kHtml);  // the first track as GPX
+    }
+    convert(file("eight.cld"));
+    EXPECT_TRUE(window.boxes.empty());
+    std::vector<fs::path> first;
+    for (int i = 1; i <= 5; ++i) first.push_back(file("day-" + std::to_string(i) + ".html"));
+    EXPECT_EQ(window.pagesOpened, first);
+    EXPECT_TRUE(fs::exists(file("day-7.html")));
+    EXPECT_EQ(std::count(window.log.begin(), window.log.end(), std::string(kNoBrowserLine)), 0);
+
+    // No browser: tried once, said once in the log, and the run goes on to its end.
+    window.pagesOpened.clear();
+    window.hasBrowser = false;
+    for (int i = 0; i < 8; ++i) window.save.answers.push_back(file("again-" + std::to_string(i)));
+    convert(file("eight.cld"));
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_EQ(window.pagesOpened, (std::vector<fs::path>{file("again-0.html")}));
+    EXPECT_TRUE(fs::exists(file("again-7.html")));
+    EXPECT_EQ(window.log.back(), kNoBrowserLine);
+}
+
+// The map page's tiles come from the settings file, read at each page; one
+// that cannot serve is an error box naming the file and the key.
+TEST_F(SessionTest, MapPagesShowTheTilesTheSettingsFileChooses)
+{
+    oneTrack("walk.cld");
+    create();
+    test::writeFile(settings(), "[CONFIG]\r\nN,S=0\r\nW,E=0\r\nTiles=amap\r\n");
+    window.save.answers = {file("walk")};
+    window.save.typeAnswers = {5};
+    convert(file("walk.cld"));
+    EXPECT_TRUE(window.boxes.empty());
+    EXPECT_NE(contentsOf(file("walk.html")).find("\"tiles\":\"amap\""), std::string::npos);
+
+    test::writeFile(settings(), "[CONFIG]\r\nTiles=google\r\n");
+    window.save.answers = {file("again")};
+    convert(file("walk.cld"));
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text.rfind(pathText(settings()) + ": key Tiles: 'google' is neither", 0), 0u)
+        << window.boxes[0].text;
+    EXPECT_FALSE(fs::exists(file("again.html")));
+}
 
 TEST_F(SessionTest, FailureIsShownAndTheSessionGoesOn)
 {

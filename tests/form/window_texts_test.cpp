@@ -147,6 +147,7 @@ TEST(WindowTexts, TheSaveDialogsTypesAreTheDocumentFormatsInTheirOrder)
         {DocumentFormat::geojson, "GeoJSON files (*.geojson)", "GeoJSON 文件 (*.geojson)"},
         {DocumentFormat::kmz, "KMZ files (*.kmz)", "KMZ 文件 (*.kmz)"},
         {DocumentFormat::csv, "CSV files (*.csv)", "CSV 文件 (*.csv)"},
+        {DocumentFormat::html, "Map page (*.html)", "地图网页 (*.html)"},
     };
     for (const UiLanguage language : {UiLanguage::english, UiLanguage::chinese}) {
         const auto filters = documentFilters(language);

@@ -87,7 +87,8 @@ void LanguageTest::theSaveDialogAndTheQuestionSpeakTheUsersLanguage()
     QtOpenDialog openDialog;
     QtSaveDialog saveDialog;
     QtMessageBoxes messages;
-    TForm1 Form1({openDialog, saveDialog, messages, work / "config.ini", userUiLanguage()});
+    kld2kml::DesktopOpener pages;
+    TForm1 Form1({openDialog, saveDialog, messages, work / "config.ini", userUiLanguage(), pages});
 
     // The save dialog: its accept button and its types; the name of a file
     // that is there, so that the question follows.

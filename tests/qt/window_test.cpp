@@ -110,6 +110,17 @@ public:
     QStringList questions;
 };
 
+// The map pages the window opens, noted, none opened.
+class NotedPages final : public kld2kml::DocumentOpener {
+public:
+    bool open(const fs::path& file) override
+    {
+        opened.push_back(file);
+        return true;
+    }
+    std::vector<fs::path> opened;
+};
+
 using kld2kml::test::kFirstPoint;
 using kld2kml::test::kFirstPointLine;
 using kld2kml::test::kZeroPointLine;
@@ -135,6 +146,7 @@ struct Window {
     ScriptedDialog open;
     ScriptedDialog save;
     RecordedMessages messages;
+    NotedPages pages;
     std::unique_ptr<TForm1> form;
 
     fs::path path(const char* name) const { return fs::path(folder.path().toStdString()) / name; }
@@ -146,7 +158,7 @@ struct Window {
     void create()
     {
         form = std::make_unique<TForm1>(
-            TForm1::Seams{open, save, messages, settings(), kld2kml::form::UiLanguage::english});
+            TForm1::Seams{open, save, messages, settings(), kld2kml::form::UiLanguage::english, pages});
     }
     // Makes every write of the settings file fail, for root too.
     void blockSettings(bool folderAsFile)
@@ -487,14 +499,14 @@ void WindowTest::saveTypeDecidesTheDocumentsFormat()
     window.create();
     QVERIFY(window.show());
     writeTrackFile(window.path("two.cld"), {{kFirstPoint}, {{0, 0}}});
-    window.save.answers = {window.text("walk"), std::nullopt};
-    window.save.chosenFilters = {1};
+    window.save.answers = {window.text("walk"), window.text("zero")};
+    window.save.chosenFilters = {1, 5};
     window.convert(window.path("two.cld"));
 
     QVERIFY(window.messages.shown.empty());
     const QStringList types = {QStringLiteral("google earth files (*.kml)"), QStringLiteral("GPX files (*.gpx)"),
                                QStringLiteral("GeoJSON files (*.geojson)"), QStringLiteral("KMZ files (*.kmz)"),
-                               QStringLiteral("CSV files (*.csv)")};
+                               QStringLiteral("CSV files (*.csv)"), QStringLiteral("Map page (*.html)")};
     QCOMPARE(window.save.filterLists, QList<QStringList>(2, types));
     // The second track's dialog offers the type and the name chosen for the first.
     QCOMPARE(window.save.offeredFilters, QList<int>({0, 1}));
@@ -503,6 +515,9 @@ void WindowTest::saveTypeDecidesTheDocumentsFormat()
     // The first track's point, as GPX writes it.
     QVERIFY(contents(window.path("walk.gpx")).find("<trkpt lat=\"39.825848\" lon=\"116.29139\"/>") !=
             std::string::npos);
+    // The map page, and it alone, is opened in the browser once written.
+    QVERIFY(fs::exists(window.path("zero.html")));
+    QCOMPARE(window.pages.opened, std::vector<fs::path>{window.path("zero.html")});
 }
 
 void WindowTest::replaceQuestionGoesToTheQuestionBox()

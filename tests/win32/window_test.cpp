@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -81,6 +82,11 @@ public:
         return reply;
     }
     void messageBeep(UINT) override { ++beeps; }
+    bool openDocument(const fs::path& file) override
+    {
+        documentsOpened.push_back(file);
+        return true;
+    }
     DWORD dialogError() override { return dialogFailure; }
     LANGID userUiLanguage() override { return uiLanguage; }
     // The context menu as the window built it, its owner, and the item picked
@@ -117,6 +123,7 @@ public:
     std::deque<std::optional<fs::path>> saveAnswers;
     // The filter chosen with each save answer, counted from 1; none left: the one offered.
     std::deque<DWORD> saveFilters;
+    std::vector<fs::path> documentsOpened;  // the documents given to the shell to open, in turn
     std::deque<int> replies;
     std::vector<FileDialog> opened;
     std::vector<FileDialog> saved;
@@ -150,7 +157,7 @@ private:
 // The save dialog's filters as the dialog is given them.
 const std::wstring kDocumentTypes =
     L"google earth files (*.kml)|*.kml|GPX files (*.gpx)|*.gpx|GeoJSON files (*.geojson)|*.geojson|"
-    L"KMZ files (*.kmz)|*.kmz|CSV files (*.csv)|*.csv";
+    L"KMZ files (*.kmz)|*.kmz|CSV files (*.csv)|*.csv|Map page (*.html)|*.html";
 
 std::wstring textOf(HWND window)
 {
@@ -706,6 +713,9 @@ TEST_P(SaveType, DecidesTheFormatAndIsOfferedAgain)
     EXPECT_EQ(folder.names(), names);
     const std::string document = contentsOf(file(c.written));
     EXPECT_NE(document.find(c.holds), std::string::npos) << c.written;
+    // A map page, and no other document, is opened in the browser once written.
+    const bool page = std::string_view(c.written).ends_with(".html");
+    EXPECT_EQ(calls.documentsOpened, page ? std::vector<fs::path>{file(c.written)} : std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -715,6 +725,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"GpxTypedWithTheKmlExtension", 2, "walk.kml", "walk.kml.gpx", 2, kGpxPoint},
                     TypeCase{"Csv", 5, "walk.csv", "walk.csv", 5,
                              "track,point,latitude,longitude\r\n1,1,39.825848,116.29139\r\n"},
+                    TypeCase{"MapPage", 6, "walk", "walk.html", 6, "\"positions\":[39.825848,116.29139]"},
                     TypeCase{"AFilterOfTheUsersOwnIsKml", 0, "walk", "walk.kml", 1, kFirstPointLine}),
     [](const auto& info) { return std::string(info.param.name); });
 

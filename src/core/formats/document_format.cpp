@@ -6,6 +6,7 @@
 #include "formats/kml_document.h"
 #include "formats/kmz_archive.h"
 #include "formats/local_time.h"
+#include "formats/map_page.h"
 #include "text/path_text.h"
 
 namespace kld2kml {
@@ -24,6 +25,7 @@ constexpr std::array<FormatWords, kDocumentFormats.size()> kFormatWords{{
     {DocumentFormat::geojson, "geojson", ".geojson"},
     {DocumentFormat::kmz, "kmz", ".kmz"},
     {DocumentFormat::csv, "csv", ".csv"},
+    {DocumentFormat::html, "html", ".html"},
 }};
 
 const FormatWords& wordsOf(DocumentFormat format)
@@ -98,9 +100,11 @@ std::optional<std::string> datumNote(Datum datum)
 }
 
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style, Datum datum)
+                          const LineStyle& style, Datum datum, const MapTiles& tiles)
 {
     switch (format) {
+    case DocumentFormat::html:
+        return mapPage(name, tracks, style, tiles, datum);
     case DocumentFormat::gpx:
         return gpxDocument(name, tracks, datum);
     case DocumentFormat::geojson:
@@ -113,6 +117,14 @@ std::string trackDocument(DocumentFormat format, std::string_view name, std::spa
         break;
     }
     return kmlTrackDocument(name, tracks, style, datum);
+}
+
+void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                        const LineStyle& style, Datum datum, const MapTiles& tiles,
+                        const std::function<void(std::string_view)>& out)
+{
+    if (format == DocumentFormat::html) return writeMapPage(name, tracks, style, tiles, datum, out);
+    out(trackDocument(format, name, tracks, style, datum, tiles));
 }
 
 }  // namespace kld2kml

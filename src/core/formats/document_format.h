@@ -6,28 +6,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/tile_sources.h"
 #include "coords/datum.h"
 #include "track/point_table.h"
 
 namespace kld2kml {
 
 // The kinds of document a track can be written as, in the order the save
-// dialog offers them: KML first, the default.
-enum class DocumentFormat { kml, gpx, geojson, kmz, csv };
+// dialog offers them: KML first, the default; the map page last.
+enum class DocumentFormat { kml, gpx, geojson, kmz, csv, html };
 inline constexpr std::array kDocumentFormats{DocumentFormat::kml, DocumentFormat::gpx, DocumentFormat::geojson,
-                                             DocumentFormat::kmz, DocumentFormat::csv};
+                                             DocumentFormat::kmz, DocumentFormat::csv, DocumentFormat::html};
 
-// The format's name on the command line: "kml", "gpx", "geojson", "kmz", "csv".
+// The format's name on the command line: "kml", "gpx", "geojson", "kmz", "csv", "html".
 std::string_view formatName(DocumentFormat format);
 // The format named `name` (lower case, as formatName gives it); nullopt for any other text.
 std::optional<DocumentFormat> formatNamed(std::string_view name);
-// The extension a document of the format takes: ".kml", ".gpx", ".geojson", ".kmz", ".csv".
+// The extension a document of the format takes: ".kml", ".gpx", ".geojson", ".kmz", ".csv", ".html".
 std::string_view formatExtension(DocumentFormat format);
 // The file a chosen document name is written to: the name itself when it
 // ends in the format's extension (any case), else the name with it appended.
@@ -71,7 +73,14 @@ std::optional<std::string> datumNote(Datum datum);
 // given in `datum`, which a document that has a place for it names. A KML document
 // of one track with the default style is the plain track document, byte for
 // byte; with several tracks it holds a placemark for each, each in its own folder.
+// A map page shows the tiles `tiles` chooses first; no other format has tiles.
 std::string trackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
-                          const LineStyle& style, Datum datum = Datum::wgs84);
+                          const LineStyle& style, Datum datum = Datum::wgs84, const MapTiles& tiles = {});
+// The same document handed to `out` in pieces, once all of it can be formed:
+// a map page's fixed parts go out as they are, uncopied; any other document
+// as one piece.
+void writeTrackDocument(DocumentFormat format, std::string_view name, std::span<const DocumentTrack> tracks,
+                        const LineStyle& style, Datum datum, const MapTiles& tiles,
+                        const std::function<void(std::string_view)>& out);
 
 }  // namespace kld2kml

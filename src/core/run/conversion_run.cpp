@@ -225,6 +225,34 @@ void writeCleanTracks(RunHost& host, const OpenedTrackFile& opened, const std::o
     writeChosenDocuments(*choice, tracks, documents, opened.datum, &host);
 }
 
+// Forms the map page of all the tracks and writes it into `document`. A page
+// holds every track's positions as one list the browser reads, so its tracks
+// are converted again whole and kept while it is formed. The failure that
+// keeps the page from being formed (a point on no map), if any.
+std::optional<Failure> formMapPage(const DocumentChoice& choice, const OpenedTrackFile& opened,
+                                   std::vector<DocumentTrack> tracks, RunHost& host, StagedDocument& document)
+{
+    std::vector<PointTable> tables(opened.tracks.size());
+    CoordinateConverter converter;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        convertTrack(opened.image, opened.tracks[i], tables[i], converter, host, opened.datum);
+        tracks[i].points = tables[i].points();
+    }
+    // Formed whole before its first piece is written: a failure before then is one of forming it.
+    bool writing = false;
+    try {
+        writeTrackDocument(DocumentFormat::html, pathText(choice.name), tracks, choice.style, opened.datum,
+                           choice.tiles, [&](std::string_view piece) {
+                               writing = true;
+                               document.append(piece);
+                           });
+    } catch (const Failure& failure) {
+        if (writing) throw;
+        return failure;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
@@ -255,7 +283,9 @@ void runConversionToOneDocument(RunHost& host, DocumentWriter& documents)
             continue;
         }
         auto document = documents.stage(documentFileName(choice->name, format));
-        if (auto failure = formInChunks(format, *choice, *opened, tracks, ahead, host, *document))
+        if (auto failure = format == DocumentFormat::html
+                               ? formMapPage(*choice, *opened, tracks, host, *document)
+                               : formInChunks(format, *choice, *opened, tracks, ahead, host, *document))
             staged.unformed.push_back(std::move(*failure));
         else
             staged.documents.push_back(std::move(document));

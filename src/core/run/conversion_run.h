@@ -43,6 +43,8 @@ struct DocumentChoice {
     LineStyle style;
     // In a document of several tracks, each track its own colour from the palette.
     bool palette = false;
+    // The tiles a map page shows.
+    MapTiles tiles;
 };
 
 // What a conversion run needs from whoever drives it: the window with its

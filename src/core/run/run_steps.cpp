@@ -29,14 +29,19 @@ StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const 
     const std::string name = pathText(choice.name);
     for (const auto format : choice.formats) {
         auto document = documents.stage(documentFileName(choice.name, format));
-        std::string text;
+        // A document is formed whole before its first piece is written: a
+        // failure before then is one of forming it, after it one of writing.
+        bool writing = false;
         try {
-            text = trackDocument(format, name, tracks, choice.style, datum);
+            writeTrackDocument(format, name, tracks, choice.style, datum, choice.tiles, [&](std::string_view piece) {
+                writing = true;
+                document->append(piece);
+            });
         } catch (const Failure& failure) {
+            if (writing) throw;
             staged.unformed.push_back(failure);
             continue;
         }
-        document->append(text);
         staged.documents.push_back(std::move(document));
     }
     return staged;

@@ -19,6 +19,7 @@ TEST(DocumentFormat, NamesAndExtensionsGoBothWays)
         {DocumentFormat::geojson, "geojson", ".geojson"},
         {DocumentFormat::kmz, "kmz", ".kmz"},
         {DocumentFormat::csv, "csv", ".csv"},
+        {DocumentFormat::html, "html", ".html"},
     };
     ASSERT_EQ(std::size(cases), kDocumentFormats.size());
     for (const auto& [format, name, extension] : cases) {
