@@ -172,9 +172,8 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
     head += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n";
     // Nothing but tiles and the page's own parts: no script, style sheet or
     // image from the network or from beside the page.
-    head +=
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
-        "style-src 'unsafe-inline'; img-src data: http: https:\">\r\n";
+    head += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'unsafe-inline'; "
+            "style-src 'unsafe-inline'; img-src data: http: https:\">\r\n";
     head += "<meta name=\"generator\" content=\"kld2kml " KLD2KML_VERSION "\">\r\n";
     ((head += "<title>") += documentNameLine(pathText(textPath(name).filename()))) += "</title>\r\n";
     head += "<style>\r\n";
@@ -189,7 +188,8 @@ void writeMapPage(std::string_view name, std::span<const DocumentTrack> tracks, 
     out("\r\n</script>\r\n</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n");
     // The data goes out a few MiB at a time, as every document does.
     constexpr std::size_t kPiece = std::size_t{2} << 20;
-    for (std::size_t start = 0; start < data.size(); start += kPiece) out(std::string_view(data).substr(start, kPiece));
+    for (std::size_t start = 0; start < data.size(); start += kPiece)
+        out(std::string_view(data).substr(start, kPiece));
     out("<script>\r\n");
     out(kPageScript);
     out("</script>\r\n</body>\r\n</html>\r\n");
