@@ -88,6 +88,10 @@ int main(int argc, char** argv)
     // afresh for every document, which cost the KMZ run more system time
     // than deflating took. The peak stays what it was.
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // Setting the trim threshold fixes the mmap threshold at its 128 KiB start,
+    // and every GPX or GeoJSON document of a few hundred KiB would be a mapping
+    // of its own, made and unmade per document: keep those on the heap too.
+    mallopt(M_MMAP_THRESHOLD, 512 << 10);
     return runCommandLine({argv, argv + argc});
 }
 #endif
