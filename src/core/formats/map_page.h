@@ -23,9 +23,10 @@ namespace kld2kml {
 // and the tile sources offered with the one `tiles` chooses shown first.
 // Every line of the page's own ends in CR LF.
 //
-// The tracks' positions are given in `datum`: WGS-84's are shifted onto the
-// GCJ-02 maps by the core's transform; others (--datum) are held as they are,
-// drawn as they are on every map, and the page says in which datum they are.
+// The tracks' positions are given in `datum`: WGS-84's (those a run always
+// gives the page, whatever its datum) are shifted onto the GCJ-02 maps by the
+// core's transform; others are held as they are, drawn as they are on every
+// map, and the page says in which datum they are.
 std::string mapPage(std::string_view name, std::span<const DocumentTrack> tracks, const LineStyle& style,
                     const MapTiles& tiles, Datum datum = Datum::wgs84);
 // The same page handed to `out` piece by piece, none over a few MiB, its

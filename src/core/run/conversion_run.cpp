@@ -222,26 +222,45 @@ void writeCleanTracks(RunHost& host, const OpenedTrackFile& opened, const std::o
                           choice->palette ? std::optional<std::string>(trackPalette(kept[k])) : std::nullopt,
                           cleaned[k].partStarts, cleaned[k].split});
     }
-    writeChosenDocuments(*choice, tracks, documents, opened.datum, &host);
+    // The map page holds WGS-84 positions whatever the datum: its tracks are
+    // converted again and cleaned alike, those the others keep.
+    std::vector<PointTable> pageTables;
+    std::vector<CleanTrack> pageCleaned;
+    std::vector<DocumentTrack> pageTracks;
+    if (mapPageApart(*choice, opened.datum)) {
+        pageTables.resize(kept.size());
+        pageCleaned.resize(kept.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            convertTrack(opened.image, opened.tracks[kept[k]], pageTables[k], converter, host, Datum::wgs84);
+            pageCleaned[k] = cleanedTrack(pageTables[k], opened.tracks[kept[k]], cleaning);
+            DocumentTrack page = tracks[k];
+            page.points = pageCleaned[k].points;
+            page.partStarts = pageCleaned[k].partStarts;
+            page.split = pageCleaned[k].split;
+            pageTracks.push_back(std::move(page));
+        }
+    }
+    writeChosenDocuments(*choice, tracks, documents, opened.datum, &host, pageTracks);
 }
 
 // Forms the map page of all the tracks and writes it into `document`. A page
 // holds every track's positions as one list the browser reads, so its tracks
-// are converted again whole and kept while it is formed. The failure that
-// keeps the page from being formed (a point on no map), if any.
+// are converted again whole, in WGS-84 whatever the datum, and kept while
+// it is formed. The failure that keeps the page from being formed (a point
+// on no map), if any.
 std::optional<Failure> formMapPage(const DocumentChoice& choice, const OpenedTrackFile& opened,
                                    std::vector<DocumentTrack> tracks, RunHost& host, StagedDocument& document)
 {
     std::vector<PointTable> tables(opened.tracks.size());
     CoordinateConverter converter;
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        convertTrack(opened.image, opened.tracks[i], tables[i], converter, host, opened.datum);
+        convertTrack(opened.image, opened.tracks[i], tables[i], converter, host, Datum::wgs84);
         tracks[i].points = tables[i].points();
     }
     // Formed whole before its first piece is written: a failure before then is one of forming it.
     bool writing = false;
     try {
-        writeTrackDocument(DocumentFormat::html, pathText(choice.name), tracks, choice.style, opened.datum,
+        writeTrackDocument(DocumentFormat::html, pathText(choice.name), tracks, choice.style, Datum::wgs84,
                            choice.tiles, [&](std::string_view piece) {
                                writing = true;
                                document.append(piece);

@@ -243,11 +243,18 @@ struct TrackOrder {
 
 // A track's documents staged from its converted points, cleaned as the run
 // asks: none, and the track told as left empty, when no point is left.
-StagedChoice stageTrack(const TrackOrder& order, const PointTable& table, DocumentWriter& documents)
+// A map page under a datum other than WGS-84 is formed from the track
+// converted again from `image` in WGS-84.
+StagedChoice stageTrack(const TrackOrder& order, const FileImage& image, const PointTable& table,
+                        DocumentWriter& documents)
 {
+    const auto convertInWgs84 = [&](PointTable& page) {
+        convertTrack(image, *order.track, page, order.corrections, order.separator, Datum::wgs84);
+    };
     if (!order.cleaning->any()) {
         const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, table);
-        return stageChosenDocuments(*order.choice, {&only, 1}, documents, order.datum);
+        return stageTrackDocuments(*order.choice, only, *order.track, *order.cleaning, documents, order.datum,
+                                   convertInWgs84);
     }
     const CleanTrack clean = cleanedTrack(table, *order.track, *order.cleaning);
     if (clean.points.empty()) {
@@ -256,7 +263,8 @@ StagedChoice stageTrack(const TrackOrder& order, const PointTable& table, Docume
         return none;
     }
     const DocumentTrack only = trackOfDocument(*order.choice, order.track->number, clean);
-    return stageChosenDocuments(*order.choice, {&only, 1}, documents, order.datum);
+    return stageTrackDocuments(*order.choice, only, *order.track, *order.cleaning, documents, order.datum,
+                               convertInWgs84);
 }
 
 // A track's documents, staged: one per format chosen, none for a declined track.
@@ -315,7 +323,7 @@ StagedDocuments stageWhole(const TrackOrder& order, const FileImage& image, Docu
 {
     PointTable table;
     outside = convertTrack(image, *order.track, table, order.corrections, order.separator, order.datum);
-    return stageTrack(order, table, documents);
+    return stageTrack(order, image, table, documents);
 }
 
 // The most bytes a batch's documents can hold before they are committed: a
@@ -499,7 +507,7 @@ private:
                 host_.trackLeftEmpty(track.number);
             return;
         }
-        auto staged = stageTrack(order, table, documents_);
+        auto staged = stageTrack(order, image_, table, documents_);
         if (told) staged.unformed.clear();
         commitChosenDocuments(staged, &host_);
         if (staged.leftEmpty) host_.trackLeftEmpty(track.number);

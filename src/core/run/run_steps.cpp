@@ -23,7 +23,7 @@ std::string pointCountLine(std::size_t track, unsigned points)
 }
 
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                                  DocumentWriter& documents, Datum datum)
+                                  DocumentWriter& documents, Datum datum, std::span<const DocumentTrack> pageTracks)
 {
     StagedChoice staged;
     const std::string name = pathText(choice.name);
@@ -32,11 +32,13 @@ StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const 
         // A document is formed whole before its first piece is written: a
         // failure before then is one of forming it, after it one of writing.
         bool writing = false;
+        const bool apart = format == DocumentFormat::html && !pageTracks.empty();
         try {
-            writeTrackDocument(format, name, tracks, choice.style, datum, choice.tiles, [&](std::string_view piece) {
-                writing = true;
-                document->append(piece);
-            });
+            writeTrackDocument(format, name, apart ? pageTracks : tracks, choice.style, apart ? Datum::wgs84 : datum,
+                               choice.tiles, [&](std::string_view piece) {
+                                   writing = true;
+                                   document->append(piece);
+                               });
         } catch (const Failure& failure) {
             if (writing) throw;
             staged.unformed.push_back(failure);
@@ -59,10 +61,39 @@ void commitChosenDocuments(StagedChoice& staged, RunHost* host)
 }
 
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents, Datum datum, RunHost* host)
+                          DocumentWriter& documents, Datum datum, RunHost* host,
+                          std::span<const DocumentTrack> pageTracks)
 {
-    auto staged = stageChosenDocuments(choice, tracks, documents, datum);
+    auto staged = stageChosenDocuments(choice, tracks, documents, datum, pageTracks);
     commitChosenDocuments(staged, host);
+}
+
+bool mapPageApart(const DocumentChoice& choice, Datum datum)
+{
+    return datum != Datum::wgs84 && std::ranges::find(choice.formats, DocumentFormat::html) != choice.formats.end();
+}
+
+std::optional<DocumentTrack> pageTrackOfDocument(const DocumentChoice& choice, const TrackSlot& track,
+                                                 const TrackCleaning& cleaning, Datum datum,
+                                                 const Wgs84Conversion& convertInWgs84, PointTable& table,
+                                                 CleanTrack& clean)
+{
+    if (!mapPageApart(choice, datum)) return std::nullopt;
+    convertInWgs84(table);
+    if (!cleaning.any()) return trackOfDocument(choice, track.number, table);
+    clean = cleanedTrack(table, track, cleaning);
+    return trackOfDocument(choice, track.number, clean);
+}
+
+StagedChoice stageTrackDocuments(const DocumentChoice& choice, const DocumentTrack& only, const TrackSlot& track,
+                                 const TrackCleaning& cleaning, DocumentWriter& documents, Datum datum,
+                                 const Wgs84Conversion& convertInWgs84)
+{
+    PointTable table;
+    CleanTrack clean;
+    const auto page = pageTrackOfDocument(choice, track, cleaning, datum, convertInWgs84, table, clean);
+    return stageChosenDocuments(choice, {&only, 1}, documents, datum,
+                                page ? std::span<const DocumentTrack>(&*page, 1) : std::span<const DocumentTrack>{});
 }
 
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table)
@@ -82,15 +113,20 @@ CleanTrack cleanedTrack(const PointTable& table, const TrackSlot& track, const T
 }
 
 void exportCleanTrack(RunHost& host, const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
-                      DocumentWriter& documents, Datum datum)
+                      DocumentWriter& documents, Datum datum, const Wgs84Conversion& convertInWgs84)
 {
-    if (!cleaning.any()) return ExportTrackKml(host, table, track.number, documents, datum);
-    const CleanTrack clean = cleanedTrack(table, track, cleaning);
-    if (clean.points.empty()) return host.trackLeftEmpty(track.number);
+    if (!cleaning.any() && datum == Datum::wgs84) return ExportTrackKml(host, table, track.number, documents, datum);
+    std::optional<CleanTrack> clean;
+    if (cleaning.any()) {
+        clean = cleanedTrack(table, track, cleaning);
+        if (clean->points.empty()) return host.trackLeftEmpty(track.number);
+    }
     const auto choice = host.chooseDocumentName(track.number);
     if (!choice) return;
-    const DocumentTrack only = trackOfDocument(*choice, track.number, clean);
-    writeChosenDocuments(*choice, {&only, 1}, documents, datum, &host);
+    const DocumentTrack only =
+        clean ? trackOfDocument(*choice, track.number, *clean) : trackOfDocument(*choice, track.number, table);
+    auto staged = stageTrackDocuments(*choice, only, track, cleaning, documents, datum, convertInWgs84);
+    commitChosenDocuments(staged, &host);
 }
 
 bool plainKml(const DocumentChoice& choice)
@@ -159,7 +195,9 @@ void convertOpenedFile(RunHost& host, const OpenedTrackFile& opened, PointTable&
         announceTrack(host, track);
         tellPointsOutsideChina(host, track.number,
                                convertTrack(opened.image, track, table, converter, host, opened.datum));
-        exportCleanTrack(host, table, track, cleaning, documents, opened.datum);
+        exportCleanTrack(host, table, track, cleaning, documents, opened.datum, [&](PointTable& page) {
+            convertTrack(opened.image, track, page, converter, host, Datum::wgs84);
+        });
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -124,15 +125,38 @@ struct StagedChoice {
     std::vector<Failure> unformed;
     bool leftEmpty = false;  // cleaning left the track with no point, and nothing was staged
 };
+// The map page is formed from `pageTracks` in WGS-84 when they are given.
 StagedChoice stageChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                                  DocumentWriter& documents, Datum datum);
+                                  DocumentWriter& documents, Datum datum,
+                                  std::span<const DocumentTrack> pageTracks = {});
 // Tells `host` of each document that could not be formed (without a host, the
 // first ends the run), and forgets them once all are told, then commits the
 // others in turn: when a commit fails, the list is empty if they were told.
 void commitChosenDocuments(StagedChoice& staged, RunHost* host);
 // The same, staged and committed.
 void writeChosenDocuments(const DocumentChoice& choice, std::span<const DocumentTrack> tracks,
-                          DocumentWriter& documents, Datum datum = Datum::wgs84, RunHost* host = nullptr);
+                          DocumentWriter& documents, Datum datum = Datum::wgs84, RunHost* host = nullptr,
+                          std::span<const DocumentTrack> pageTracks = {});
+
+// Whether a choice's map page needs its tracks converted apart: the page
+// holds WGS-84 positions whatever the run's datum, and makes the GCJ-02 ones
+// itself, so under another datum it is formed from the tracks converted
+// again in WGS-84 and cleaned as the other documents are.
+bool mapPageApart(const DocumentChoice& choice, Datum datum);
+// Converts a track's points again in WGS-84 into new rows of a table.
+using Wgs84Conversion = std::function<void(PointTable&)>;
+// The one track a track's own map page holds when mapPageApart: converted
+// by `convertInWgs84` into `table`, cleaned into `clean` as the track's other
+// documents are; nullopt when the page is formed from the same track as they are.
+std::optional<DocumentTrack> pageTrackOfDocument(const DocumentChoice& choice, const TrackSlot& track,
+                                                 const TrackCleaning& cleaning, Datum datum,
+                                                 const Wgs84Conversion& convertInWgs84, PointTable& table,
+                                                 CleanTrack& clean);
+// A track's own documents staged from `only`, its positions in `datum`, the
+// map page's in WGS-84 whatever `datum` is.
+StagedChoice stageTrackDocuments(const DocumentChoice& choice, const DocumentTrack& only, const TrackSlot& track,
+                                 const TrackCleaning& cleaning, DocumentWriter& documents, Datum datum,
+                                 const Wgs84Conversion& convertInWgs84);
 // The one track a track's own document holds: named as the document, with the table's points.
 DocumentTrack trackOfDocument(const DocumentChoice& choice, std::size_t track, const PointTable& table);
 // The one track a track's own document holds once cleaned: named as the document, with the clean track's points and parts.
@@ -149,9 +173,10 @@ CleanTrack cleanedTrack(const PointTable& table, const TrackSlot& track, const T
 
 // Writes the documents of the table's track once cleaned: without cleaning,
 // as ExportTrackKml does; a track cleaning leaves with no point is told to
-// the host and gets no document, nor a name asked for it.
+// the host and gets no document, nor a name asked for it. A map page under
+// a datum other than WGS-84 is formed from the track `convertInWgs84` gives.
 void exportCleanTrack(RunHost& host, const PointTable& table, const TrackSlot& track, const TrackCleaning& cleaning,
-                      DocumentWriter& documents, Datum datum);
+                      DocumentWriter& documents, Datum datum, const Wgs84Conversion& convertInWgs84);
 
 // Writes the documents of the table's track, number `track`, its positions in
 // `datum`, asking the host for their name; nothing is written when the user cancels.

@@ -697,6 +697,8 @@ public:
     const Corrections& corrections() override { return texts; }
     char decimalSeparator() override { return '.'; }
     Datum datum() override { return positions; }
+    TrackCleaning clean;
+    TrackCleaning cleaning() override { return clean; }
 };
 
 // Three tracks, two of them longer than the run forms at a time, one read on
@@ -823,6 +825,90 @@ TEST(OneDocumentRun, ADatumShiftsThePositionsOfTheWholeDocument)
                                                           "4:19001", "4 outside China:20001"}));
     }
 }
+
+// The map page holds the same positions whatever the datum: a run under
+// GCJ-02 or BD-09 writes the page it writes under WGS-84, cleaned alike,
+// while its GPX document holds the shifted positions; in every way of running.
+enum class RunWay { plain, onWorkers, oneFile };
+struct PageUnderDatum {
+    const char* name;
+    RunWay way;
+    bool cleaned;
+};
+void PrintTo(const PageUnderDatum& run, std::ostream* out) { *out << run.name; }
+
+class MapPageUnderDatum : public testing::TestWithParam<PageUnderDatum> {};
+
+TEST_P(MapPageUnderDatum, IsThePageOfTheRunInWgs84AndTheGpxIsShifted)
+{
+    TemporaryFolder folder;
+    // Beijing: a long track, wavering, with a gap of 3 km halfway; a short
+    // one, repeated; one half in Seoul, outside China.
+    TrackFileBuilder file(3);
+    file.slotCounting(1000).slot({kFirstPoint, kFirstPoint, {143700000, 143600000}});
+    file.slot({kFirstPoint, {457128000, 135252000}});
+    for (std::int32_t i = 0; i < 1000; ++i)
+        file.point(1, static_cast<std::size_t>(i),
+                   {419000000 + 37 * i + (i % 7) * 50 + (i >= 500 ? 100000 : 0), 143600000 - 11 * i});
+    file.writeTo(folder / "china.cld");
+    const std::vector formats{DocumentFormat::gpx, DocumentFormat::html};
+    TrackCleaning cleaning;
+    if (GetParam().cleaned) {
+        cleaning.dropRepeats = true;
+        cleaning.splitGap = 100;
+        cleaning.simplify = 2;
+    }
+    TrackWorkers workers(3);
+    // The GPX and the map page documents of a run under `datum`, in the order written.
+    const auto documentsOf = [&](Datum datum) {
+        std::vector<std::pair<std::filesystem::path, std::string>> written;
+        if (GetParam().way == RunWay::oneFile) {
+            OneDocumentHost host;
+            host.trackFile = folder / "china.cld";
+            host.choice = DocumentChoice("/out/all", formats);
+            host.positions = datum;
+            host.clean = cleaning;
+            test::MemoryDocuments documents;
+            runConversionToOneDocument(host, documents);
+            written = documents.written;
+        } else {
+            auto host = namingHost(folder / "china.cld", {"-0.01", "-0.01"}, 0);
+            host.formats = formats;
+            host.positions = datum;
+            host.clean = cleaning;
+            const auto both = test::runBothWays(host, workers);
+            const auto& outcome = GetParam().way == RunWay::plain ? both.plain : both.onWorkers;
+            EXPECT_EQ(outcome.failure, "");
+            written = outcome.written;
+        }
+        return written;
+    };
+    const auto wgs84 = documentsOf(Datum::wgs84);
+    const std::size_t documents = GetParam().way == RunWay::oneFile ? 2u : 6u;
+    ASSERT_EQ(wgs84.size(), documents);
+    for (const auto datum : {Datum::gcj02, Datum::bd09}) {
+        const auto shifted = documentsOf(datum);
+        ASSERT_EQ(shifted.size(), documents) << datumName(datum);
+        for (std::size_t i = 0; i < documents; ++i) {
+            ASSERT_EQ(shifted[i].first, wgs84[i].first);
+            if (shifted[i].first.extension() == ".html") {
+                EXPECT_TRUE(shifted[i].second == wgs84[i].second) << datumName(datum) << " " << shifted[i].first;
+                EXPECT_EQ(shifted[i].second.find("\"datum\":"), std::string::npos);
+            } else {
+                EXPECT_FALSE(shifted[i].second == wgs84[i].second) << datumName(datum) << " " << shifted[i].first;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MapPageUnderDatum,
+                         testing::Values(PageUnderDatum{"plain", RunWay::plain, false},
+                                         PageUnderDatum{"plainCleaned", RunWay::plain, true},
+                                         PageUnderDatum{"onWorkers", RunWay::onWorkers, false},
+                                         PageUnderDatum{"onWorkersCleaned", RunWay::onWorkers, true},
+                                         PageUnderDatum{"oneFile", RunWay::oneFile, false},
+                                         PageUnderDatum{"oneFileCleaned", RunWay::oneFile, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OneDocumentRun, ABadCorrectionFailsAtTheFirstPointWithNoDocument)
 {
