@@ -20,7 +20,7 @@ namespace kld2kml::test {
 class MemoryDocuments : public DocumentWriter {
 public:
     std::vector<std::pair<std::filesystem::path, std::string>> written;
-    // The most bytes handed over in one append, of any document.
+    // The most bytes handed over in one append, of any document committed.
     std::size_t largestAppend = 0;
     std::unique_ptr<StagedDocument> stage(const std::filesystem::path& file) override
     {
@@ -33,17 +33,23 @@ private:
         Staged(MemoryDocuments& documents, std::filesystem::path file) : documents_(documents), file_(std::move(file))
         {
         }
+        // Workers stage and append; only the committing thread touches the documents.
         void append(std::string_view bytes) override
         {
-            documents_.largestAppend = std::max(documents_.largestAppend, bytes.size());
+            largestAppend_ = std::max(largestAppend_, bytes.size());
             bytes_.append(bytes);
         }
-        void commit() override { documents_.written.emplace_back(std::move(file_), std::move(bytes_)); }
+        void commit() override
+        {
+            documents_.largestAppend = std::max(documents_.largestAppend, largestAppend_);
+            documents_.written.emplace_back(std::move(file_), std::move(bytes_));
+        }
 
     private:
         MemoryDocuments& documents_;
         std::filesystem::path file_;
         std::string bytes_;
+        std::size_t largestAppend_ = 0;
     };
 };
 

@@ -73,18 +73,18 @@ std::string csvDocument(std::span<const DocumentTrack> tracks)
     text.reserve(room);
     const bool segments = std::any_of(tracks.begin(), tracks.end(), [](const auto& track) { return track.split; });
     appendCsvHead(text, segments);
-    for (const auto& track : tracks) {
-        if (!segments) {
-            appendCsvRows(text, track.number, 1, track.points);
-            continue;
-        }
-        std::size_t first = 1, segment = 1;
-        for (const auto part : trackParts(track)) {
-            appendCsvRows(text, track.number, segment++, first, part);
-            first += part.size();
-        }
-    }
+    for (const auto& track : tracks) appendCsvTrack(text, track, segments);
     return text;
+}
+
+void appendCsvTrack(std::string& text, const DocumentTrack& track, bool segments)
+{
+    if (!segments) return appendCsvRows(text, track.number, 1, track.points);
+    std::size_t first = 1, segment = 1;
+    for (const auto part : trackParts(track)) {
+        appendCsvRows(text, track.number, segment++, first, part);
+        first += part.size();
+    }
 }
 
 }  // namespace kld2kml

@@ -28,5 +28,8 @@ void appendCsvRows(std::string& text, std::size_t track, std::size_t firstPoint,
 // The same with the segment's column, the part's number `segment`.
 void appendCsvRows(std::string& text, std::size_t track, std::size_t segment, std::size_t firstPoint,
                    std::span<const PointTable::Point> points);
+// The rows of a whole track, with the segment's column when `segments` (some
+// track of the table was split), its parts numbered from 1.
+void appendCsvTrack(std::string& text, const DocumentTrack& track, bool segments);
 
 }  // namespace kld2kml

@@ -74,16 +74,8 @@ std::string geojsonDocument(std::string_view name, std::span<const DocumentTrack
     std::string text;
     text.reserve(room);
     appendGeojsonHead(text, name, datum);
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        if (!tracks[t].partStarts.empty()) {
-            appendPartsFeature(text, tracks[t], positions[t], t + 1 == tracks.size());
-            continue;
-        }
-        const auto points = tracks[t].points.size();
-        appendFeatureHead(text, tracks[t].name, tracks[t].number, points, trackMetres(tracks[t].points));
-        appendFeaturePositions(text, positions[t], 0, points);
-        appendFeatureTail(text, points, t + 1 == tracks.size());
-    }
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        appendFeature(text, tracks[t], positions[t], t + 1 == tracks.size());
     appendGeojsonTail(text);
     return text;
 }
@@ -124,6 +116,16 @@ void appendFeatureTail(std::string& text, std::size_t points, bool last)
 {
     text += points == 1 ? "}}" : "]}}";
     text += last ? "\r\n" : ",\r\n";
+}
+
+void appendFeature(std::string& text, const DocumentTrack& track, std::span<const PointTable::Point> positions,
+                   bool last)
+{
+    if (!track.partStarts.empty()) return appendPartsFeature(text, track, positions, last);
+    const auto points = track.points.size();
+    appendFeatureHead(text, track.name, track.number, points, trackMetres(track.points));
+    appendFeaturePositions(text, positions, 0, points);
+    appendFeatureTail(text, points, last);
 }
 
 void appendGeojsonTail(std::string& text)

@@ -31,6 +31,10 @@ void appendFeatureHead(std::string& text, std::string_view trackName, std::size_
 void appendFeaturePositions(std::string& text, std::span<const PointTable::Point> positions, std::size_t first,
                             std::size_t points);
 void appendFeatureTail(std::string& text, std::size_t points, bool last);
+// A whole track's feature, its map positions `positions` (mapPositions of its
+// points), a line for each of its parts when it has several, `last` for the last feature.
+void appendFeature(std::string& text, const DocumentTrack& track, std::span<const PointTable::Point> positions,
+                   bool last);
 void appendGeojsonTail(std::string& text);
 
 }  // namespace kld2kml

@@ -41,17 +41,7 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
     text.reserve(room);
     appendGpxHead(text, name, bounds, datum);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
-        appendGpxTrackHead(text, tracks[t].name);
-        // A segment for each of the track's parts.
-        const std::span<const PointTable::Point> all = positions[t];
-        std::size_t begin = 0;
-        for (const std::size_t start : tracks[t].partStarts) {
-            appendGpxPoints(text, all.subspan(begin, start - begin));
-            text += "\t\t</trkseg>\r\n\t\t<trkseg>\r\n";
-            begin = start;
-        }
-        appendGpxPoints(text, all.subspan(begin));
-        appendGpxTrackTail(text);
+        appendGpxTrack(text, tracks[t], positions[t]);
     }
     appendGpxTail(text);
     return text;
@@ -98,6 +88,20 @@ void appendGpxTrackTail(std::string& text)
 {
     text += "\t\t</trkseg>\r\n";
     text += "\t</trk>\r\n";
+}
+
+void appendGpxTrack(std::string& text, const DocumentTrack& track, std::span<const PointTable::Point> positions)
+{
+    appendGpxTrackHead(text, track.name);
+    // A segment for each of the track's parts.
+    std::size_t begin = 0;
+    for (const std::size_t start : track.partStarts) {
+        appendGpxPoints(text, positions.subspan(begin, start - begin));
+        text += "\t\t</trkseg>\r\n\t\t<trkseg>\r\n";
+        begin = start;
+    }
+    appendGpxPoints(text, positions.subspan(begin));
+    appendGpxTrackTail(text);
 }
 
 void appendGpxTail(std::string& text)

@@ -29,6 +29,9 @@ void appendGpxHead(std::string& text, std::string_view name, const std::optional
 void appendGpxTrackHead(std::string& text, std::string_view trackName);
 void appendGpxPoints(std::string& text, std::span<const PointTable::Point> positions);
 void appendGpxTrackTail(std::string& text);
+// A whole track: its opening, a segment of its map positions `positions`
+// (mapPositions of its points) for each of its parts, and its closing.
+void appendGpxTrack(std::string& text, const DocumentTrack& track, std::span<const PointTable::Point> positions);
 void appendGpxTail(std::string& text);
 
 }  // namespace kld2kml

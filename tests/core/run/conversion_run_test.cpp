@@ -714,27 +714,61 @@ TrackFileBuilder longTracks()
 }
 
 // The documents a run of all the tracks into one document gives, formed here
-// whole from every track's points, as the one-track documents are.
+// whole from every track's points, as the one-track documents are: cleaned
+// as asked, those cleaning leaves with no point left out.
 std::vector<std::pair<std::filesystem::path, std::string>> wholeDocuments(const std::filesystem::path& file,
                                                                           const DocumentChoice& choice,
                                                                           const Corrections& texts,
-                                                                          Datum datum = Datum::wgs84)
+                                                                          Datum datum = Datum::wgs84,
+                                                                          const TrackCleaning& cleaning = {})
 {
     const auto image = FileImage::load(file);
     const auto slots = nonEmptyTracks(image, trackCountOf(image));
     std::vector<PointTable> tables(slots.size());
+    std::vector<CleanTrack> cleaned(slots.size());
     std::vector<DocumentTrack> tracks;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         convertTrack(image, slots[i], tables[i], texts, '.', datum);
-        tracks.push_back({slots[i].number, pathText(trackDocumentName(choice.name, slots[i].number)),
-                          tables[i].points(),
-                          choice.palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt});
+        DocumentTrack track{slots[i].number, pathText(trackDocumentName(choice.name, slots[i].number)),
+                            tables[i].points(),
+                            choice.palette ? std::optional<std::string>(trackPalette(i)) : std::nullopt};
+        if (cleaning.any()) {
+            cleaned[i] = cleanTrack(tables[i].points(), slots[i].pointsPastEnd, cleaning);
+            if (cleaned[i].points.empty()) continue;
+            track.points = cleaned[i].points;
+            track.partStarts = cleaned[i].partStarts;
+            track.split = cleaned[i].split;
+        }
+        tracks.push_back(track);
     }
     std::vector<std::pair<std::filesystem::path, std::string>> documents;
+    if (tracks.empty()) return documents;
     for (const auto format : choice.formats)
         documents.emplace_back(documentFileName(choice.name, format),
                                trackDocument(format, pathText(choice.name), tracks, choice.style, datum));
     return documents;
+}
+
+// Whether the documents a run wrote are those formed whole, an archive's
+// entry for an archive; where they part when they do not.
+void expectWholeDocuments(std::vector<std::pair<std::filesystem::path, std::string>> written,
+                          std::vector<std::pair<std::filesystem::path, std::string>> whole, const std::string& what)
+{
+    ASSERT_EQ(written.size(), whole.size()) << what;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        auto& [name, text] = written[i];
+        EXPECT_EQ(name, whole[i].first) << what;
+        if (name.extension() == ".kmz") {
+            // The archive streamed is another archive of the same document.
+            text = test::onlyEntry(text).bytes;
+            whole[i].second = test::onlyEntry(whole[i].second).bytes;
+        }
+        // Where they part, rather than the texts of megabytes.
+        const auto parted = std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
+        EXPECT_TRUE(text == whole[i].second)
+            << what << ": " << pathText(name) << " of " << text.size() << " bytes, not " << whole[i].second.size()
+            << ", parts at byte " << (parted.first - text.begin());
+    }
 }
 
 TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
@@ -759,23 +793,8 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
             host.choice = choice;
             test::MemoryDocuments documents;
             runConversionToOneDocument(host, documents);
-            auto whole = wholeDocuments(folder / file, choice, host.texts);
-            ASSERT_EQ(documents.written.size(), whole.size()) << file << ", " << what;
-            for (std::size_t i = 0; i < whole.size(); ++i) {
-                auto [name, text] = documents.written[i];
-                EXPECT_EQ(name, whole[i].first) << file << ", " << what;
-                if (name.extension() == ".kmz") {
-                    // The archive streamed is another archive of the same document.
-                    text = test::onlyEntry(text).bytes;
-                    whole[i].second = test::onlyEntry(whole[i].second).bytes;
-                }
-                // Where they part, rather than the texts of megabytes.
-                const auto parted =
-                    std::mismatch(text.begin(), text.end(), whole[i].second.begin(), whole[i].second.end());
-                EXPECT_TRUE(text == whole[i].second)
-                    << file << ", " << what << ": " << pathText(name) << " of " << text.size() << " bytes, not "
-                    << whole[i].second.size() << ", parts at byte " << (parted.first - text.begin());
-            }
+            expectWholeDocuments(documents.written, wholeDocuments(folder / file, choice, host.texts),
+                                 std::string(file) + ", " + what);
             const auto image = FileImage::load(folder / file);
             EXPECT_EQ(host.log.size(), 1 + nonEmptyTracks(image, trackCountOf(image)).size()) << file << ", " << what;
         }
@@ -802,6 +821,99 @@ TEST(OneDocumentRun, HandsEachDocumentToTheWriterAFewMiBAtATime)
                                                               : documents.written[0].second;
         EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
         EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+    }
+}
+
+// Tracks that read on, each past its slot, into the points written after
+// the last slot: tens of thousands of points each, all their own after the
+// zeros of the slots, whichever half of a point a track takes for its longitude.
+TrackFileBuilder longDistinctTracks(int tracks)
+{
+    TrackFileBuilder file(tracks);
+    for (int track = 0; track < tracks; ++track) file.slotCounting(65535);
+    for (std::int32_t i = 1000; i < 65535; ++i)
+        file.point(static_cast<std::uint64_t>(tracks), static_cast<std::size_t>(i),
+                   {108000000 + 37 * i, 126000000 + 23 * i});
+    return file;
+}
+
+TEST(OneDocumentRun, CleanTracksGiveTheWholeDocumentsBytes)
+{
+    TemporaryFolder folder;
+    longTracks().writeTo(folder / "long.cld");
+    longDistinctTracks(3).writeTo(folder / "distinct.cld");
+    // Track 2's points all lie past the end of the file.
+    TrackFileBuilder(3)
+        .slot({{419000000, 143600000}, {419003700, 143601100}})
+        .slotCounting(5)
+        .truncate(TrackFileBuilder::pointOffset(2, 0))
+        .writeTo(folder / "one left.cld");
+    TrackFileBuilder(1).slotCounting(5).truncate(TrackFileBuilder::pointOffset(1, 0)).writeTo(folder / "none left.cld");
+    TrackCleaning repeats;
+    repeats.dropRepeats = true;
+    TrackCleaning split = repeats;
+    split.splitGap = 500.0;
+    TrackCleaning simplified;
+    simplified.dropMissing = true;
+    simplified.simplify = 20.0;
+    simplified.maxPoints = 1000;
+    const std::pair<const char*, TrackCleaning> cleanings[] = {{"repeats", repeats},
+                                                               {"split at gaps", split},
+                                                               {"missing points, simplified", simplified}};
+    const std::pair<const char*, DocumentChoice> choices[] = {
+        {"every format", DocumentChoice("/out/all", {kDocumentFormats.begin(), kDocumentFormats.end()})},
+        {"kml, kmz and csv, each track its colour",
+         DocumentChoice("/out/all", {DocumentFormat::kml, DocumentFormat::kmz, DocumentFormat::csv},
+                        LineStyle{std::string("ff0000ff"), std::string("3")}, true)},
+    };
+    for (const char* file : {"long.cld", "distinct.cld", "one left.cld", "none left.cld"}) {
+        for (const auto& [cleaningWhat, cleaning] : cleanings) {
+            for (const auto& [choiceWhat, choice] : choices) {
+                const std::string what = std::string(file) + ", " + cleaningWhat + ", " + choiceWhat;
+                OneDocumentHost host;
+                host.trackFile = folder / file;
+                host.choice = choice;
+                host.clean = cleaning;
+                test::MemoryDocuments documents;
+                runConversionToOneDocument(host, documents);
+                expectWholeDocuments(documents.written,
+                                     wholeDocuments(folder / file, choice, host.texts, Datum::wgs84, cleaning), what);
+                // Every track is logged once, and one left with no point told once.
+                const auto image = FileImage::load(folder / file);
+                EXPECT_EQ(host.log.size(), 1 + nonEmptyTracks(image, trackCountOf(image)).size()) << what;
+                const auto empties =
+                    std::count_if(host.notices.begin(), host.notices.end(),
+                                  [](const std::string& notice) { return notice.starts_with("empty"); });
+                const bool leftEmpty = std::string(file).ends_with("left.cld") && cleaning.dropMissing;
+                EXPECT_EQ(empties, leftEmpty ? 1 : 0) << what;
+            }
+        }
+    }
+}
+
+TEST(OneDocumentRun, HandsCleanDocumentsToTheWriterAFewMiBAtATime)
+{
+    // Eight tracks of some 58,000 points each once their repeats are dropped:
+    // documents of more than 10 MB in every format (KMZ's entry).
+    TemporaryFolder folder;
+    longDistinctTracks(8).writeTo(folder / "long.cld");
+    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
+    for (const bool split : {false, true}) {
+        for (const auto format : kDocumentFormats) {
+            if (format == DocumentFormat::html) continue;  // a page holds every track's positions as one list
+            OneDocumentHost host;
+            host.trackFile = folder / "long.cld";
+            host.choice = DocumentChoice("/out/all", {format});
+            host.clean.dropRepeats = true;
+            if (split) host.clean.splitGap = 500.0;
+            test::MemoryDocuments documents;
+            runConversionToOneDocument(host, documents);
+            ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
+            const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
+                                                                 : documents.written[0].second;
+            EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
+            EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+        }
     }
 }
 
