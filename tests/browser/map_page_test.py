@@ -33,6 +33,9 @@ import urllib.request
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'support'))
+from track_files import HEADER, SLOT, spiral, track_file  # noqa: E402
+
 SKIPPED = 77
 CHROMIUM = shutil.which('chromium')
 if __name__ == '__main__' and not CHROMIUM:
@@ -46,7 +49,6 @@ CLI, SAMPLE = sys.argv[1], sys.argv[2]
 SCREENSHOT = Path(sys.argv[3]) if len(sys.argv) > 3 else None
 del sys.argv[1:]
 
-HEADER, SLOT = 68, 8044
 WIDTH, HEIGHT = 1000, 700
 # The page's plain background where no tile is (map_page.css), and the colour of the local server's tiles.
 PLAIN = (0xec, 0xea, 0xe4)
@@ -54,23 +56,6 @@ TILE = (120, 200, 250)
 GPX = '{http://www.topografix.com/GPX/1/1}'
 
 
-def track_file(tracks):
-    """A track file of tracks of (longitude, latitude) degrees; a track longer
-    than its slot runs on into the bytes after it, so it must be the last."""
-    data = bytearray(HEADER)
-    struct.pack_into('<i', data, 56, len(tracks))
-    for points in tracks:
-        slot = bytearray(max(SLOT, 44 + 8 * len(points)))
-        struct.pack_into('<I', slot, 0, len(points))
-        for i, (lon, lat) in enumerate(points):
-            raw = (round((lon + 0.097469471291) * 3_600_000), round((lat + 0.063011697876) * 3_600_000))
-            struct.pack_into('<ii', slot, 44 + 8 * i, *raw)
-        data += slot
-    return bytes(data)
-
-
-def spiral(count, lon, lat):
-    return [(lon + 0.00001 * i * math.cos(i / 300), lat + 0.00001 * i * math.sin(i / 300)) for i in range(count)]
 
 
 def wrapped(lon):

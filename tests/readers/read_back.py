@@ -29,6 +29,9 @@ import xml.etree.ElementTree as ET
 import zipfile
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'support'))
+from track_files import HEADER, SLOT, spiral, track_file  # noqa: E402
+
 import gpxpy
 import jsonschema
 import pyproj
@@ -36,7 +39,6 @@ import pyproj
 CLI = sys.argv[1] if len(sys.argv) > 1 else 'kld2kml-cli'
 SAMPLE = Path(sys.argv[2]) if len(sys.argv) > 2 else Path(__file__).parents[1] / 'data' / 'sample.cld'
 FORMATS = ['kml', 'gpx', 'geojson', 'kmz', 'csv']
-HEADER, SLOT = 68, 8044
 KML_NS = '{http://earth.google.com/kml/2.1}'
 
 
@@ -45,24 +47,6 @@ def f32(value):
     return struct.unpack('<f', struct.pack('<f', float(value)))[0]
 
 
-def track_file(tracks):
-    """A track file of the given tracks of (longitude, latitude) degrees. A
-    track of more points than its slot holds runs on into the bytes after it,
-    so it must be the last."""
-    data = bytearray(HEADER)
-    struct.pack_into('<i', data, 56, len(tracks))
-    for points in tracks:
-        slot = bytearray(max(SLOT, 44 + 8 * len(points)))
-        struct.pack_into('<I', slot, 0, len(points))
-        for i, (lon, lat) in enumerate(points):
-            raw = (round((lon + 0.097469471291) * 3_600_000), round((lat + 0.063011697876) * 3_600_000))
-            struct.pack_into('<ii', slot, 44 + 8 * i, *raw)
-        data += slot
-    return bytes(data)
-
-
-def spiral(count, lon, lat):
-    return [(lon + 0.00001 * i * math.cos(i / 300), lat + 0.00001 * i * math.sin(i / 300)) for i in range(count)]
 
 
 FIXTURES = {
