@@ -19,6 +19,7 @@
 #include "track/point_table.h"
 #include "run/run_steps.h"
 #include "track/simplification.h"
+#include "plain_douglas_peucker.h"
 #include "track/track_facts.h"
 
 namespace {
@@ -122,7 +123,8 @@ void MaxPoints(benchmark::State& state)
 BENCHMARK(MaxPoints)->Arg(1000);
 
 // The worst case of Douglas and Peucker's method: a zigzag east along the
-// equator whose swings shrink slowly, 2 m a step and 20 m to 10 m across, so
+// equator whose swings shrink slowly, 0.6 m a step (39 km in all, on one
+// plane) and 20 m to 10 m across, so
 // that the farthest point from every chord is the one after its start and
 // each division peels off one point; at 1 m every point stays.
 std::vector<kld2kml::PointTable::Point> peelingZigzag(std::size_t points)
@@ -131,34 +133,10 @@ std::vector<kld2kml::PointTable::Point> peelingZigzag(std::size_t points)
     constexpr double kDegreesPerMetre = 1 / 111'320.0;
     for (std::size_t i = 0; i < points; ++i) {
         const double swing = 20 - 10 * static_cast<double>(i) / static_cast<double>(points);
-        zigzag.push_back({static_cast<float>(0.1 + 2.0 * static_cast<double>(i) * kDegreesPerMetre),
+        zigzag.push_back({static_cast<float>(0.1 + 0.6 * static_cast<double>(i) * kDegreesPerMetre),
                           static_cast<float>((i % 2 ? swing : -swing) * kDegreesPerMetre)});
     }
     return zigzag;
-}
-
-// Plain Douglas-Peucker on the same plane: each stretch's farthest point
-// found by measuring every point of it.
-std::vector<std::size_t> plainDouglasPeucker(std::span<const kld2kml::PlanePoint> plane, double metres)
-{
-    std::vector<std::size_t> kept{0, plane.size() - 1};
-    std::vector<std::pair<std::size_t, std::size_t>> stretches{{0, plane.size() - 1}};
-    while (!stretches.empty()) {
-        const auto [lo, hi] = stretches.back();
-        stretches.pop_back();
-        double farthest = -1;
-        std::size_t at = lo;
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const double distance = kld2kml::segmentDistance(plane[i], plane[lo], plane[hi]);
-            if (distance > farthest) farthest = distance, at = i;
-        }
-        if (!(farthest > metres)) continue;
-        kept.push_back(at);
-        stretches.push_back({lo, at});
-        stretches.push_back({at, hi});
-    }
-    std::sort(kept.begin(), kept.end());
-    return kept;
 }
 
 void WorstCaseSimplify(benchmark::State& state)
@@ -176,7 +154,7 @@ void WorstCasePlainDouglasPeucker(benchmark::State& state)
     const auto zigzag = peelingZigzag(static_cast<std::size_t>(state.range(0)));
     const auto runs = kld2kml::planeRuns(zigzag);
     std::size_t kept = 0;
-    for (auto _ : state) kept = plainDouglasPeucker(runs.front().plane, 1).size();
+    for (auto _ : state) kept = kld2kml::plainDouglasPeucker(runs.front().plane, 1).size();
     state.counters["kept"] = static_cast<double>(kept);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

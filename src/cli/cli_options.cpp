@@ -179,8 +179,9 @@ void describeOptions(CLI::App& app, OptionValues& values, const fs::path& settin
         "Cleaning applies after the conversion and the datum, whatever order the options are given in:\n"
         "the points past the end, the points past the slot's room, repeats, spikes, the split at gaps,\n"
         "then --simplify and --max-points on each part. Distances are geodesic on the WGS-84 ellipsoid;\n"
-        "--simplify measures on the plane touching it at a part's first point, within 0.1% up to 250 km\n"
-        "from that point.");
+        "--simplify measures a point's distance from the geodesic between kept points: within 50 km on a\n"
+        "gnomonic plane (a point 5 m off within 0.04%), a longer stretch from the plane through its ends\n"
+        "and the ellipsoid's normals there (within 1 cm at 250 km).");
 }
 
 // The formats named in a comma list, each once, in the list's order; nullopt

@@ -426,16 +426,10 @@ class ReadBack(unittest.TestCase):
                 self.assertEqual(indices, sorted(indices), what)
                 if len(part) > 2:
                     self.assertLess(len(got), len(part) / 3, what)
-                # Every point left out within the tolerance (and a little: metres on a plane here) of the kept line.
-                geod = pyproj.Geod(ellps='WGS84')
+                # Every point left out within the tolerance of the geodesic between the kept points around it.
                 for (a, b) in zip(indices, indices[1:]):
                     for point in part[a + 1:b]:
-                        _, _, along = geod.inv(part[a][0], part[a][1], point[0], point[1])
-                        _, _, chord = geod.inv(part[a][0], part[a][1], part[b][0], part[b][1])
-                        azimuth_chord = geod.inv(part[a][0], part[a][1], part[b][0], part[b][1])[0]
-                        azimuth_point = geod.inv(part[a][0], part[a][1], point[0], point[1])[0]
-                        across = abs(along * math.sin(math.radians(azimuth_point - azimuth_chord)))
-                        self.assertLess(across, 3.01, what)
+                        self.assertLess(geodesic_segment_distance(part[a], part[b], point), 3 * 1.001, what)
 
         gpx_file = cleaned / 'gaps-1.gpx'
         [track] = gpxpy.parse(gpx_file.read_text(encoding='utf-8')).tracks
@@ -454,6 +448,54 @@ class ReadBack(unittest.TestCase):
         [read] = ogr(geojson_file)['features']
         self.assertEqual(read['geometry']['type'], 'MultiLineString')
         check(read['geometry']['coordinates'], f'GDAL {geojson_file}')
+
+    def test_a_long_drive_simplified_leaves_out_only_points_near_the_geodesics(self):
+        # 400 km east, winding gently, a point every 200 m or so: many planes long.
+        points = [(100.0 + 0.0022 * i, 30.0 + 0.02 * math.sin(i / 40) + 0.0005 * math.sin(i / 3)) for i in range(2000)]
+        path = self.folder / 'drive.cld'
+        path.write_bytes(track_file([points]))
+        plain, simplified, fitted = (self.folder / name for name in ('drive-plain', 'drive-20', 'drive-2'))
+        run('-q', '-f', 'gpx', '-o', plain, path)
+        run('-q', '-f', 'gpx', '--simplify', '20', '-o', simplified, path)
+        run('-q', '-f', 'gpx', '--max-points', '2', '-o', fitted, path)
+
+        def read(folder):
+            [track] = gpxpy.parse((folder / 'drive-1.gpx').read_text(encoding='utf-8')).tracks
+            [segment] = track.segments
+            return [(f32(p.longitude), f32(p.latitude)) for p in segment.points]
+
+        converted = read(plain)
+        kept = read(simplified)
+        indices = [converted.index(point) for point in kept]
+        self.assertEqual((indices[0], indices[-1]), (0, len(converted) - 1))
+        self.assertLess(len(kept), len(converted) / 4)
+        for a, b in zip(indices, indices[1:]):
+            for point in converted[a + 1:b]:
+                self.assertLess(geodesic_segment_distance(converted[a], converted[b], point), 20 * 1.001)
+        few = read(fitted)
+        self.assertEqual(len(few), 2)
+        self.assertEqual((few[0], few[-1]), (converted[0], converted[-1]))
+
+
+def geodesic_segment_distance(a, b, point):
+    """The distance in metres from a point to the geodesic between a and b on
+    WGS-84: the least over the geodesic, found by golden-section search."""
+    geod = pyproj.Geod(ellps='WGS84')
+    azimuth, _, length = geod.inv(a[0], a[1], b[0], b[1])
+
+    def distance(s):
+        lon, lat, _ = geod.fwd(a[0], a[1], azimuth, s)
+        return geod.inv(lon, lat, point[0], point[1])[2]
+
+    lo, hi = 0.0, length
+    ratio = (math.sqrt(5) - 1) / 2
+    while hi - lo > 1e-3:
+        m1, m2 = hi - ratio * (hi - lo), lo + ratio * (hi - lo)
+        if distance(m1) < distance(m2):
+            hi = m2
+        else:
+            lo = m1
+    return min(distance((lo + hi) / 2), distance(0.0), distance(length))
 
 
 def gcj02(lon, lat):

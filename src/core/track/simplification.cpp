@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
-#include <tuple>
+#include <optional>
 #include <utility>
 
 #include "track/geodesic.h"
@@ -17,68 +16,92 @@ namespace kld2kml {
 namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
+constexpr double e2 = wgs84::kFlattening * (2 - wgs84::kFlattening);  // the eccentricity, squared
 // How far from its first point a plane run reaches.
-constexpr double kPlaneReach = 250'000;
+constexpr double kPlaneReach = 50'000;
 
 // The sine and cosine of a small angle, within kSmallAngle radians, by
-// their series to the term that leaves less than 10^-17.
+// their series to the terms that leave less than 10^-12 (a few micrometres
+// at the earth's radius).
 constexpr double kSmallAngle = 0.05;
 std::pair<double, double> smallSinCos(double d)
 {
     const double d2 = d * d;
-    return {d * (1 - d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20) * (1 - d2 * (1.0 / 42)))),
-            1 - d2 * 0.5 * (1 - d2 * (1.0 / 12) * (1 - d2 * (1.0 / 30) * (1 - d2 * (1.0 / 56))))};
+    return {d * (1 - d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20))),
+            1 - d2 * 0.5 * (1 - d2 * (1.0 / 12) * (1 - d2 * (1.0 / 30)))};
 }
 
-// The plane touching the ellipsoid at one point: a point is taken to the
-// earth-centred frame and its east and north parts on the plane kept. Near
-// the origin, the sines of a point's latitude and longitude difference come
-// from the origin's by the angle-sum formulas and the small angles' series,
-// and the prime vertical's radius from the origin's by its series: a few
-// multiplications, where the functions themselves would cost several times more.
-class TangentPlane {
+double primeVertical(double sinLatitude)
+{
+    return wgs84::kEquatorialRadius / std::sqrt(1 - e2 * sinLatitude * sinLatitude);
+}
+
+// The gnomonic plane of a point: the plane touching the ellipsoid there, onto
+// which every point is projected from the centre of curvature below it (where
+// the normal there meets the earth's axis). The planes through that centre cut
+// the ellipsoid nearly along its geodesics, so within 50 km a geodesic lies
+// within 2 mm of the straight line between its ends on this plane, and a
+// length within 0.03% of its own.
+//
+// A point is taken to the earth-centred frame turned to the plane's east,
+// north and up. Near the origin, the sines of a point's latitude and
+// longitude difference come from the origin's by the angle-sum formulas and
+// the small angles' series, and the prime vertical's radius from the
+// origin's by its series: a few multiplications and no branch, so that a
+// block of points is placed in one loop the compiler runs several points at
+// a time; the few points farther off are placed again by the functions
+// themselves.
+class GnomonicPlane {
 public:
-    explicit TangentPlane(PointTable::Point origin)
+    explicit GnomonicPlane(PointTable::Point origin)
         : latitude_(origin.latitude * kRadiansPerDegree), longitude_(origin.longitude * kRadiansPerDegree),
           sinLatitude_(std::sin(latitude_)), cosLatitude_(std::cos(latitude_)),
-          originRadius_(primeVertical(sinLatitude_)), originScale_(1 / (1 - e2 * sinLatitude_ * sinLatitude_))
+          originRadius_(primeVertical(sinLatitude_)), scaledE2_(e2 / (1 - e2 * sinLatitude_ * sinLatitude_))
     {
-        // The origin's own north part, taken off every point's.
-        northOffset_ = rawNorth(originRadius_, sinLatitude_, cosLatitude_, 1);
     }
 
-    PlanePoint place(PointTable::Point point) const
+    void placeAll(std::span<const PointTable::Point> points, PlanePoint* out) const
     {
-        const double latitude = point.latitude * kRadiansPerDegree;
-        const double difference = point.longitude * kRadiansPerDegree - longitude_;
-        const double dLatitude = latitude - latitude_;
-        double sinLatitude, cosLatitude, sinDifference, cosDifference, n;
-        if (std::fabs(dLatitude) <= kSmallAngle && std::fabs(difference) <= kSmallAngle) {
-            const auto [sinD, cosD] = smallSinCos(dLatitude);
-            sinLatitude = sinLatitude_ * cosD + cosLatitude_ * sinD;
-            cosLatitude = cosLatitude_ * cosD - sinLatitude_ * sinD;
-            std::tie(sinDifference, cosDifference) = smallSinCos(difference);
-            // To 10^-11 within the reach of the small angles.
-            const double u = e2 * (sinLatitude * sinLatitude - sinLatitude_ * sinLatitude_) * originScale_;
-            n = originRadius_ * (1 + u * (0.5 + u * (3.0 / 8 + u * (5.0 / 16))));
-        } else {
-            sinLatitude = std::sin(latitude), cosLatitude = std::cos(latitude);
-            sinDifference = std::sin(difference), cosDifference = std::cos(difference);
-            n = primeVertical(sinLatitude);
-        }
-        return {n * cosLatitude * sinDifference, rawNorth(n, sinLatitude, cosLatitude, cosDifference) - northOffset_};
+        for (std::size_t i = 0; i < points.size(); ++i) out[i] = placeNear(points[i]);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (!(std::fabs(points[i].latitude * kRadiansPerDegree - latitude_) <= kSmallAngle &&
+                  std::fabs(points[i].longitude * kRadiansPerDegree - longitude_) <= kSmallAngle))
+                out[i] = placeFar(points[i]);
     }
 
 private:
-    static constexpr double e2 = wgs84::kFlattening * (2 - wgs84::kFlattening);  // the eccentricity, squared
-    static double primeVertical(double sinLatitude)
+    PlanePoint placeNear(PointTable::Point point) const
     {
-        return wgs84::kEquatorialRadius / std::sqrt(1 - e2 * sinLatitude * sinLatitude);
+        const auto [sinD, cosD] = smallSinCos(point.latitude * kRadiansPerDegree - latitude_);
+        const auto [sinDifference, cosDifference] = smallSinCos(point.longitude * kRadiansPerDegree - longitude_);
+        const double sinLatitude = sinLatitude_ * cosD + cosLatitude_ * sinD;
+        const double cosLatitude = cosLatitude_ * cosD - sinLatitude_ * sinD;
+        // To 10^-11 within the reach of the small angles.
+        const double u = scaledE2_ * (sinLatitude * sinLatitude - sinLatitude_ * sinLatitude_);
+        const double n = originRadius_ * (1 + u * (0.5 + u * (3.0 / 8 + u * (5.0 / 16))));
+        return project(n, sinLatitude, cosLatitude, sinDifference, cosDifference);
     }
-    // The north part of a point before the origin's is taken off, `n` the prime vertical's radius there.
-    double rawNorth(double n, double sinLatitude, double cosLatitude, double cosDifference) const
+    PlanePoint placeFar(PointTable::Point point) const
     {
-        return n * ((1 - e2) * sinLatitude * cosLatitude_ - cosLatitude * cosDifference * sinLatitude_);
+        const double latitude = point.latitude * kRadiansPerDegree;
+        const double difference = point.longitude * kRadiansPerDegree - longitude_;
+        const double sinLatitude = std::sin(latitude);
+        return project(primeVertical(sinLatitude), sinLatitude, std::cos(latitude), std::sin(difference),
+                       std::cos(difference));
+    }
+    // A point's east, north and up from the origin, `n` the prime vertical's
+    // radius at it, projected from the centre of curvature N below the origin.
+    PlanePoint project(double n, double sinLatitude, double cosLatitude, double sinDifference,
+                       double cosDifference) const
+    {
+        // The point less the origin, in the earth-centred frame turned to the origin's meridian.
+        const double across = n * cosLatitude * cosDifference - originRadius_ * cosLatitude_;
+        const double axial = (1 - e2) * (n * sinLatitude - originRadius_ * sinLatitude_);
+        const double east = n * cosLatitude * sinDifference;
+        const double north = cosLatitude_ * axial - sinLatitude_ * across;
+        const double up = cosLatitude_ * across + sinLatitude_ * axial;
+        const double scale = originRadius_ / (originRadius_ + up);
+        return {east * scale, north * scale};
     }
 
     double latitude_;
@@ -86,10 +109,39 @@ private:
     double sinLatitude_;
     double cosLatitude_;
     double originRadius_;  // the prime vertical's radius at the origin
-    double originScale_;   // 1 / (1 - e² sin² of the origin's latitude)
-    double northOffset_ = 0;
+    double scaledE2_;      // e² / (1 - e² sin² of the origin's latitude)
 };
 
+// A point in the earth-centred frame, in metres, and the ellipsoid's normal there.
+struct EarthPoint {
+    double x, y, z;
+};
+EarthPoint minus(EarthPoint a, EarthPoint b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+double dot(EarthPoint a, EarthPoint b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+EarthPoint crossProduct(EarthPoint a, EarthPoint b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+EarthPoint earthPoint(PointTable::Point point)
+{
+    const double latitude = point.latitude * kRadiansPerDegree, longitude = point.longitude * kRadiansPerDegree;
+    const double sinLatitude = std::sin(latitude), cosLatitude = std::cos(latitude);
+    const double n = primeVertical(sinLatitude);
+    return {n * cosLatitude * std::cos(longitude), n * cosLatitude * std::sin(longitude), n * (1 - e2) * sinLatitude};
+}
+// The ellipsoid's unit normal at a point on it.
+EarthPoint normalAt(EarthPoint p)
+{
+    const EarthPoint along{p.x, p.y, p.z / (1 - e2)};
+    const double length = std::sqrt(dot(along, along));
+    return {along.x / length, along.y / length, along.z / length};
+}
 double dot(PlanePoint p, double a, double b)
 {
     return a * p.x + b * p.y;
@@ -318,74 +370,178 @@ Division farthestOnHulls(const HullTree& hulls, std::span<const PlanePoint> plan
     return {segment.metresOf(segment.scaledDistance(plane[at])), at};
 }
 
-// Divides each stretch of a plane run whose farthest point lies farther
-// than `floor` from its segment at that point, and calls kept(index,
-// metres) for each such point, with the least of the distances of the
-// stretches it lies in down to its own: the tolerance below which it is
-// kept. The farthest points are found by measuring every point while that
-// has cost no more than a few times n log n; past it, on a tree of convex
-// hulls built then, in time O(log² n) a stretch, so that the whole stays
-// near n log n however the divisions fall.
-template <class Kept>
-void divide(std::span<const PlanePoint> plane, double floor, Kept&& kept)
+// The farthest point of a stretch that no plane run holds whole, measured in
+// the earth-centred frame: between the planes square to the chord at its ends,
+// a point's distance from the plane through the chord and the mean of the
+// ellipsoid's normals at its ends (the geodesic between the ends lies within
+// a centimetre of it at 250 km, 0.7 m at 1000 km); past them, its distance
+// from the nearer end.
+Division farthestInTheEarthsFrame(std::span<const EarthPoint> earth, std::size_t lo, std::size_t hi)
 {
-    if (plane.size() < 3) return;
-    std::size_t budget = 4 * plane.size() * static_cast<std::size_t>(std::bit_width(plane.size()));
-    std::optional<HullTree> hulls;
+    const EarthPoint from = earth[lo], to = earth[hi];
+    const EarthPoint chord = minus(to, from);
+    const EarthPoint up = normalAt(from), upThere = normalAt(to);
+    EarthPoint side = crossProduct(chord, {up.x + upThere.x, up.y + upThere.y, up.z + upThere.z});
+    const double sideLength = std::sqrt(dot(side, side)), squared = dot(chord, chord);
+    const bool plane = sideLength > 0 && std::isfinite(sideLength);
+    if (plane) side = {side.x / sideLength, side.y / sideLength, side.z / sideLength};
+    double farthest = -1;
+    std::size_t at = lo + 1;
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+        const EarthPoint offset = minus(earth[i], from);
+        const double along = dot(offset, chord);
+        double metres;
+        if (!plane || along <= 0)
+            metres = std::sqrt(dot(offset, offset));
+        else if (along >= squared) {
+            const EarthPoint beyond = minus(earth[i], to);
+            metres = std::sqrt(dot(beyond, beyond));
+        } else
+            metres = std::fabs(dot(offset, side));
+        if (metres > farthest) farthest = metres, at = i;
+    }
+    return {farthest, at};
+}
+
+// The track's points as the division measures them: on the plane of the run
+// that holds a stretch whole, in the earth-centred frame when none does.
+class TrackMeasure {
+public:
+    TrackMeasure(std::span<const PointTable::Point> points, std::vector<PlaneRun> runs)
+        : points_(points), runs_(std::move(runs)), hulls_(runs_.size()),
+          budget_(4 * points.size() * static_cast<std::size_t>(std::bit_width(points.size())))
+    {
+    }
+
+    // The run that holds the stretch lo … hi whole, if one does.
+    std::optional<std::size_t> runHolding(std::size_t lo, std::size_t hi) const
+    {
+        const auto after = std::upper_bound(runs_.begin(), runs_.end(), lo,
+                                            [](std::size_t index, const PlaneRun& run) { return index < run.first; });
+        const std::size_t r = static_cast<std::size_t>(after - runs_.begin()) - 1;
+        if (hi < runs_[r].first + runs_[r].plane.size()) return r;
+        return std::nullopt;
+    }
+
+    // The farthest point of a stretch a run holds: measuring every point
+    // while that has cost no more than a few times n log n; past it, on a
+    // tree of convex hulls built then, in time O(log² n) a stretch, so that
+    // the whole stays near n log n however the divisions fall.
+    Division farthestOnRun(std::size_t r, std::size_t lo, std::size_t hi)
+    {
+        const PlaneRun& run = runs_[r];
+        const std::size_t inside = hi - lo - 1, first = run.first;
+        Division division{};
+        if (inside <= kFewPoints || inside <= budget_) {
+            budget_ -= std::min(budget_, inside);
+            division = farthestByScan(run.plane, lo - first, hi - first);
+        } else {
+            if (!hulls_[r]) hulls_[r].emplace(run.plane);
+            division = farthestOnHulls(*hulls_[r], run.plane, lo - first, hi - first);
+        }
+        division.at += first;
+        return division;
+    }
+
+    Division farthestAcrossRuns(std::size_t lo, std::size_t hi)
+    {
+        if (earth_.empty()) {
+            earth_.reserve(points_.size());
+            for (const auto& point : points_) earth_.push_back(earthPoint(point));
+        }
+        return farthestInTheEarthsFrame(earth_, lo, hi);
+    }
+
+    // The joint of two runs nearest the middle of a stretch no run holds.
+    std::size_t jointNearTheMiddle(std::size_t lo, std::size_t hi) const
+    {
+        const std::size_t middle = lo + (hi - lo) / 2;
+        std::size_t best = hi;
+        for (std::size_t r = 1; r < runs_.size(); ++r) {
+            const std::size_t joint = runs_[r].first;
+            if (joint <= lo || joint >= hi) continue;
+            const auto off = [middle](std::size_t i) { return i > middle ? i - middle : middle - i; };
+            if (best == hi || off(joint) < off(best)) best = joint;
+        }
+        return best;
+    }
+
+private:
+    std::span<const PointTable::Point> points_;
+    std::vector<PlaneRun> runs_;
+    std::vector<std::optional<HullTree>> hulls_;
+    std::size_t budget_;
+    std::vector<EarthPoint> earth_;  // every point, once a stretch no run holds is measured
+};
+
+// Divides each stretch of the track whose farthest point lies farther than
+// `floor` from its segment at that point, and calls kept(index, metres) for
+// each such point, with the least of the distances of the stretches it lies
+// in down to its own: the tolerance below which it is kept. A stretch no
+// run holds that is divided more times than a balanced division would need
+// is divided at a joint of its runs instead, so that a track of many runs
+// whose divisions each peel off one point still costs near n log n.
+template <class Kept>
+void divide(std::span<const PointTable::Point> points, double floor, Kept&& kept)
+{
+    if (points.size() < 3) return;
+    TrackMeasure measure(points, planeRuns(points));
+    const unsigned deep = 2 * static_cast<unsigned>(std::bit_width(points.size())) + 4;
     struct Stretch {
         std::size_t lo, hi;
         double within;
+        unsigned depth;
     };
-    std::vector<Stretch> stretches{{0, plane.size() - 1, std::numeric_limits<double>::infinity()}};
+    std::vector<Stretch> stretches{{0, points.size() - 1, std::numeric_limits<double>::infinity(), 0}};
     while (!stretches.empty()) {
         const Stretch stretch = stretches.back();
         stretches.pop_back();
-        const std::size_t inside = stretch.hi - stretch.lo - 1;
-        if (inside == 0) continue;
+        if (stretch.hi - stretch.lo < 2) continue;
         Division division{};
-        if (inside <= kFewPoints || inside <= budget) {
-            budget -= std::min(budget, inside);
-            division = farthestByScan(plane, stretch.lo, stretch.hi);
-        } else {
-            if (!hulls) hulls.emplace(plane);
-            division = farthestOnHulls(*hulls, plane, stretch.lo, stretch.hi);
+        if (const auto run = measure.runHolding(stretch.lo, stretch.hi))
+            division = measure.farthestOnRun(*run, stretch.lo, stretch.hi);
+        else {
+            division = measure.farthestAcrossRuns(stretch.lo, stretch.hi);
+            if (stretch.depth > deep) division.at = measure.jointNearTheMiddle(stretch.lo, stretch.hi);
         }
         if (!(division.metres > floor)) continue;
         const double within = std::min(stretch.within, division.metres);
         kept(division.at, within);
-        stretches.push_back({division.at, stretch.hi, within});
-        stretches.push_back({stretch.lo, division.at, within});
+        stretches.push_back({division.at, stretch.hi, within, stretch.depth + 1});
+        stretches.push_back({stretch.lo, division.at, within, stretch.depth + 1});
     }
-}
-
-// The joints of the plane runs, with the first and last point: kept at any tolerance.
-std::vector<std::size_t> jointsOf(const std::vector<PlaneRun>& runs, std::size_t points)
-{
-    std::vector<std::size_t> joints;
-    for (const auto& run : runs) joints.push_back(run.first);
-    if (points > 1) joints.push_back(points - 1);
-    return joints;
 }
 
 }  // namespace
 
 std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points)
 {
+    // Points are placed a block at a time, and a run ends at the first point of a block past its reach.
+    constexpr std::size_t kPlacedAtOnce = 256;
     std::vector<PlaneRun> runs;
     std::size_t first = 0;
     while (first < points.size()) {
-        const TangentPlane plane(points[first]);
+        const GnomonicPlane plane(points[first]);
         PlaneRun run{first, {}};
-        run.plane.reserve(points.size() - first);
-        std::size_t i = first;
-        for (; i < points.size(); ++i) {
-            const PlanePoint placed = plane.place(points[i]);
-            if (i > first + 1 && placed.x * placed.x + placed.y * placed.y > kPlaneReach * kPlaneReach) break;
-            run.plane.push_back(placed);
+        std::size_t end = points.size();
+        for (std::size_t i = first; i < end;) {
+            const std::size_t block = std::min(kPlacedAtOnce, points.size() - i), at = run.plane.size();
+            run.plane.resize(at + block);
+            plane.placeAll(points.subspan(i, block), run.plane.data() + at);
+            for (std::size_t k = 0; k < block; ++k) {
+                const PlanePoint placed = run.plane[at + k];
+                if (i + k > first + 1 && placed.x * placed.x + placed.y * placed.y > kPlaneReach * kPlaneReach) {
+                    run.plane.resize(at + k);
+                    run.plane.shrink_to_fit();
+                    end = i + k;
+                    break;
+                }
+            }
+            i += block;
         }
         runs.push_back(std::move(run));
-        if (i == points.size()) break;
-        first = i - 1;
+        if (end == points.size()) break;
+        first = end - 1;
     }
     return runs;
 }
@@ -401,10 +557,11 @@ double segmentDistance(PlanePoint point, PlanePoint from, PlanePoint to)
 
 std::vector<std::size_t> simplifiedIndices(std::span<const PointTable::Point> points, double metres)
 {
-    const auto runs = planeRuns(points);
-    std::vector<std::size_t> indices = jointsOf(runs, points.size());
-    for (const auto& run : runs)
-        divide(run.plane, metres, [&](std::size_t at, double) { indices.push_back(run.first + at); });
+    std::vector<std::size_t> indices;
+    if (points.empty()) return indices;
+    indices.push_back(0);
+    if (points.size() > 1) indices.push_back(points.size() - 1);
+    divide(points, metres, [&](std::size_t at, double) { indices.push_back(at); });
     std::sort(indices.begin(), indices.end());
     return indices;
 }
@@ -418,13 +575,11 @@ FittedSimplification simplificationWithin(std::span<const PointTable::Point> poi
         return fitted;
     }
     // Each point's tolerance below which it is kept, from the whole division.
-    const auto runs = planeRuns(points);
-    const std::size_t joints = jointsOf(runs, points.size()).size();
     std::vector<double> within;
-    for (const auto& run : runs) divide(run.plane, 0, [&](std::size_t, double metres) { within.push_back(metres); });
-    // The smallest tolerance that leaves no more than room for the others:
-    // the largest of the points' tolerances that are not kept.
-    const std::size_t room = most > joints ? most - joints : 0;
+    divide(points, 0, [&](std::size_t, double metres) { within.push_back(metres); });
+    // The smallest tolerance that leaves no more than room for the others
+    // beside the ends: the largest of the points' tolerances that are not kept.
+    const std::size_t room = most - 2;
     if (room < within.size()) {
         std::nth_element(within.begin(), within.begin() + static_cast<std::ptrdiff_t>(room), within.end(),
                          std::greater<>());

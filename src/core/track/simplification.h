@@ -16,24 +16,26 @@ struct PlanePoint {
     double y;
 };
 
-// A run of a track's points laid on the plane that touches the WGS-84
-// ellipsoid at the run's first point, each point projected onto it along the
-// ellipsoid's normal there: within 250 km of that point a distance on the
-// plane is within 0.08% of the one on the ellipsoid, so a run ends before the
-// first point farther off, and the next run begins at the point before it.
+// A run of a track's points laid on the gnomonic plane of the run's first
+// point (the plane touching the WGS-84 ellipsoid there, points projected onto
+// it from the centre of curvature below): within 50 km of that point a
+// geodesic lies within 2 mm of the straight line between its ends, so a run
+// ends before the first point farther off, and the next run begins at the
+// point before it.
 struct PlaneRun {
     std::size_t first;              // the index of its first point in the track
     std::vector<PlanePoint> plane;  // its points, from `first` on, on its plane
 };
-// The track's points in runs that each lie within 250 km of their first point.
+// The track's points in runs that each lie within 50 km of their first point.
 std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points);
 // The distance from `point` to the segment from `from` to `to` on a plane.
 double segmentDistance(PlanePoint point, PlanePoint from, PlanePoint to);
 
 // The indices, in order, of the points kept by Douglas and Peucker's
 // division of the track into the segments that leave no point farther than
-// `metres` from them: the first and last point always stay, and so do the
-// joints of the plane runs. The farthest point of a stretch is found on the
+// `metres` from them: the first and last point always stay. A stretch that
+// one plane run holds is measured on its plane, a longer one in the
+// earth-centred frame. The farthest point of a stretch is found on the
 // convex hulls of a tree of its points, in time near n log n however the
 // divisions fall, where the plain method takes time n squared when each
 // division peels off one point.

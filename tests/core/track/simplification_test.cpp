@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "plain_douglas_peucker.h"
 #include "track/track_facts.h"
 
 namespace kld2kml {
@@ -34,24 +35,62 @@ std::vector<Point> randomWalk(std::mt19937& random, std::size_t points, Point fr
     return walk;
 }
 
-// How far the points left out lie at most from the segment of the kept
-// points around them, on the plane runs' planes; and whether the first and
-// last point are kept.
+// A point in the earth-centred frame, in metres.
+struct Earth {
+    double x, y, z;
+    Earth operator-(Earth o) const { return {x - o.x, y - o.y, z - o.z}; }
+    double dot(Earth o) const { return x * o.x + y * o.y + z * o.z; }
+};
+Earth earth(Point p)
+{
+    constexpr double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f), toRadians = 3.14159265358979323846 / 180;
+    const double latitude = p.latitude * toRadians, longitude = p.longitude * toRadians;
+    const double n = a / std::sqrt(1 - e2 * std::sin(latitude) * std::sin(latitude));
+    return {n * std::cos(latitude) * std::cos(longitude), n * std::cos(latitude) * std::sin(longitude),
+            n * (1 - e2) * std::sin(latitude)};
+}
+// The ellipsoid's unit normal at a point: straight from its latitude and longitude.
+Earth normal(Point p)
+{
+    constexpr double toRadians = 3.14159265358979323846 / 180;
+    const double latitude = p.latitude * toRadians, longitude = p.longitude * toRadians;
+    return {std::cos(latitude) * std::cos(longitude), std::cos(latitude) * std::sin(longitude), std::sin(latitude)};
+}
+
+// How far the points left out lie at most from the geodesic between the kept
+// points around them, measured apart from the simplification's own planes: in
+// the earth-centred frame, from the plane through the kept segment's ends and
+// the mean of the normals there (which the geodesic leaves by under 2 mm at
+// 50 km and a centimetre at 250 km), or from the nearer end past them.
 double farthestLeftOut(const std::vector<Point>& points, const std::vector<std::size_t>& kept)
 {
-    const auto runs = planeRuns(points);
     double farthest = 0;
     for (std::size_t k = 1; k < kept.size(); ++k) {
-        // Each kept segment lies within one run: a run's joints are kept.
-        const PlaneRun* run = nullptr;
-        for (const auto& candidate : runs)
-            if (candidate.first <= kept[k - 1] && kept[k] < candidate.first + candidate.plane.size()) run = &candidate;
-        if (!run) return INFINITY;
-        const auto at = [&](std::size_t i) { return run->plane[i - run->first]; };
-        for (std::size_t i = kept[k - 1] + 1; i < kept[k]; ++i)
-            farthest = std::max(farthest, segmentDistance(at(i), at(kept[k - 1]), at(kept[k])));
+        const Earth from = earth(points[kept[k - 1]]), to = earth(points[kept[k]]), chord = to - from;
+        const Earth up{normal(points[kept[k - 1]]).x + normal(points[kept[k]]).x,
+                       normal(points[kept[k - 1]]).y + normal(points[kept[k]]).y,
+                       normal(points[kept[k - 1]]).z + normal(points[kept[k]]).z};
+        Earth side{chord.y * up.z - chord.z * up.y, chord.z * up.x - chord.x * up.z, chord.x * up.y - chord.y * up.x};
+        const double length = std::sqrt(side.dot(side));
+        for (std::size_t i = kept[k - 1] + 1; i < kept[k]; ++i) {
+            const Earth p = earth(points[i]), offset = p - from;
+            const double along = offset.dot(chord);
+            double metres;
+            if (!(length > 0) || along <= 0)
+                metres = std::sqrt(offset.dot(offset));
+            else if (along >= chord.dot(chord))
+                metres = std::sqrt((p - to).dot(p - to));
+            else
+                metres = std::fabs(offset.dot(side)) / length;
+            farthest = std::max(farthest, metres);
+        }
     }
     return farthest;
+}
+// The simplification's measure and this one differ by a few millimetres at most.
+double withinTolerance(double metres)
+{
+    return metres * (1 + 1e-4) + 0.005;
 }
 
 struct WalkCase {
@@ -78,7 +117,7 @@ TEST_P(SimplifiedWalk, LeavesOutOnlyPointsWithinTheToleranceAndKeepsTheEnds)
         EXPECT_EQ(kept.front(), 0u);
         EXPECT_EQ(kept.back(), walk.size() - 1);
         EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
-        EXPECT_LE(farthestLeftOut(walk, kept), c.metres + 1e-6);
+        EXPECT_LE(farthestLeftOut(walk, kept), withinTolerance(c.metres));
         EXPECT_LT(kept.size(), walk.size()) << "a walk this winding has points to leave out";
     }
 }
@@ -94,7 +133,7 @@ TEST_P(SimplifiedWalk, FitsAPointLimitByTheSmallestToleranceThatFits)
             EXPECT_LE(fitted.indices.size(), most);
             // The same points as the simplification at the tolerance found, so its error is that one's.
             EXPECT_EQ(fitted.indices, simplifiedIndices(walk, fitted.metres));
-            EXPECT_LE(farthestLeftOut(walk, fitted.indices), fitted.metres + 1e-6);
+            EXPECT_LE(farthestLeftOut(walk, fitted.indices), withinTolerance(fitted.metres));
             // Any smaller tolerance keeps more than fit.
             EXPECT_GT(simplifiedIndices(walk, fitted.metres * (1 - 1e-9)).size(), most);
         }
@@ -106,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Tracks, SimplifiedWalk,
                                          WalkCase{"a walk", 2000, 2, 10, 0.5, 3},
                                          WalkCase{"a drive", 3000, 10, 60, 0.1, 10},
                                          WalkCase{"jitter at a stop", 1500, 0.1, 3, 3.14, 2},
-                                         WalkCase{"a flight", 200, 500, 1000, 0.05, 50}));
+                                         WalkCase{"a flight", 200, 500, 1000, 0.05, 50},
+                                         // Across many planes: no point limit is too small for it.
+                                         WalkCase{"a long drive", 3000, 200, 400, 0.05, 30}));
 
 // Douglas and Peucker's division as plainly as it can be written: every
 // stretch's points measured, on the simplification's own plane.
@@ -114,25 +155,7 @@ std::vector<std::size_t> plainDivision(const std::vector<Point>& points, double 
 {
     const auto runs = planeRuns(points);
     EXPECT_EQ(runs.size(), 1u);
-    const auto& plane = runs.front().plane;
-    std::vector<std::size_t> kept{0, plane.size() - 1};
-    std::vector<std::pair<std::size_t, std::size_t>> stretches{{0, plane.size() - 1}};
-    while (!stretches.empty()) {
-        const auto [lo, hi] = stretches.back();
-        stretches.pop_back();
-        double farthest = -1;
-        std::size_t at = lo;
-        for (std::size_t i = lo + 1; i < hi; ++i) {
-            const double distance = segmentDistance(plane[i], plane[lo], plane[hi]);
-            if (distance > farthest) farthest = distance, at = i;
-        }
-        if (!(farthest > metres)) continue;
-        kept.push_back(at);
-        stretches.push_back({lo, at});
-        stretches.push_back({at, hi});
-    }
-    std::sort(kept.begin(), kept.end());
-    return kept;
+    return plainDouglasPeucker(runs.front().plane, metres);
 }
 
 // A zigzag whose swings shrink, so that every division peels off one point
@@ -152,11 +175,13 @@ TEST(Simplification, FindsOnTheHullsWhatThePlainDivisionFinds)
         for (const double metres : {1.0, 5.0, 25.0}) {
             const auto kept = simplifiedIndices(points, metres);
             EXPECT_EQ(kept, plainDivision(points, metres)) << round << ", " << metres << " m";
-            EXPECT_LE(farthestLeftOut(points, kept), metres + 1e-6);
+            EXPECT_LE(farthestLeftOut(points, kept), withinTolerance(metres));
         }
         const auto fitted = simplificationWithin(points, 300);
         EXPECT_LE(fitted.indices.size(), 300u);
-        EXPECT_EQ(fitted.indices, plainDivision(points, fitted.metres));
+        // At the tolerance found a stretch measures that tolerance exactly, and the
+        // plain division's own formula may give it an ulp more.
+        EXPECT_EQ(fitted.indices, plainDivision(points, fitted.metres * (1 + 1e-12)));
     }
 }
 
@@ -181,21 +206,21 @@ TEST(Simplification, KeepsAnOutAndBackThatTheLineThroughItsEndsWouldHide)
     for (int i = 0; i <= 100; ++i) outAndBack.push_back({116.3f + 2.3e-4f * static_cast<float>(i), 39.9f});
     for (int i = 99; i >= 0; --i) outAndBack.push_back({116.3f + 2.3e-4f * static_cast<float>(i), 39.9f});
     const auto kept = simplifiedIndices(outAndBack, 5);
-    EXPECT_LE(farthestLeftOut(outAndBack, kept), 5.0);
+    EXPECT_LE(farthestLeftOut(outAndBack, kept), withinTolerance(5.0));
     EXPECT_NE(std::find(kept.begin(), kept.end(), 100u), kept.end()) << "the turn";
 }
 
-TEST(PlaneRuns, MeasureWithinAThousandthOfTheGeodesic)
+TEST(PlaneRuns, MeasureWithinATenThousandthOfTheGeodesic)
 {
     std::mt19937 random(9);
     std::uniform_real_distribution<float> longitude(-180, 180), latitude(-85, 85);
     std::uniform_real_distribution<double> unit(-1, 1);
     for (int round = 0; round < 200; ++round) {
         const Point origin{longitude(random), latitude(random)};
-        // Points within about 200 km of the origin, pairs of them near and far apart.
+        // Points within about 45 km of the origin, pairs of them near and far apart.
         std::vector<Point> points{origin};
         for (int i = 0; i < 20; ++i) {
-            const double north = 1.2 * unit(random), east = 1.2 * unit(random) / std::cos(origin.latitude * 0.0174533);
+            const double north = 0.28 * unit(random), east = 0.28 * unit(random) / std::cos(origin.latitude * 0.0174533);
             points.push_back(
                 {origin.longitude + static_cast<float>(east), origin.latitude + static_cast<float>(north)});
             points.push_back({points.back().longitude + 0.001f, points.back().latitude + 0.0007f});
@@ -206,23 +231,62 @@ TEST(PlaneRuns, MeasureWithinAThousandthOfTheGeodesic)
             const auto& p = runs[0].plane[i - 1];
             const auto& q = runs[0].plane[i];
             const double geodesic = geodesicMetres(points[i - 1], points[i]);
-            EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y), geodesic, 1e-3 * geodesic)
+            EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y), geodesic, 1e-4 * geodesic)
                 << origin.longitude << ' ' << origin.latitude;
         }
     }
 }
 
+// A geodesic on a plane run is a straight line: a point 3 m off one, at the
+// far side of the run from its first point, is measured 3 m off.
+TEST(PlaneRuns, LayAGeodesicStraight)
+{
+    // North along the meridian 30 km east of the run's first point, which lies on the meridian 10.0.
+    std::vector<Point> points{{10.0f, 40.0f}};
+    const float east = 10.0f + 30'000.0f / 85'390;
+    for (int i = 0; i <= 40; ++i) points.push_back({east, 39.8f + 0.01f * static_cast<float>(i)});
+    const auto runs = planeRuns(points);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& plane = runs[0].plane;
+    for (std::size_t i = 2; i + 1 < plane.size(); ++i)
+        EXPECT_LT(segmentDistance(plane[i], plane[1], plane.back()), 0.005) << i;
+    // 3 m east of the meridian, halfway along.
+    auto off = points;
+    off[21].longitude += static_cast<float>(3.0 / 85'390);
+    const double metres = geodesicMetres(points[21], off[21]);
+    const auto offPlane = planeRuns(off)[0].plane;
+    EXPECT_NEAR(segmentDistance(offPlane[21], offPlane[1], offPlane.back()), metres, 0.005);
+}
+
 TEST(PlaneRuns, BeginAnewPastTheirReachAndShareTheirJoints)
 {
-    // 600 km north along a meridian.
+    // 300 km north along a meridian.
     std::vector<Point> points;
-    for (int i = 0; i <= 60; ++i) points.push_back({10.0f, 40.0f + 0.09f * static_cast<float>(i)});
+    for (int i = 0; i <= 60; ++i) points.push_back({10.0f, 40.0f + 0.045f * static_cast<float>(i)});
     const auto runs = planeRuns(points);
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_GE(runs.size(), 6u);
     for (std::size_t r = 1; r < runs.size(); ++r)
         EXPECT_EQ(runs[r].first, runs[r - 1].first + runs[r - 1].plane.size() - 1);
-    const auto kept = simplifiedIndices(points, 100);
-    EXPECT_EQ(kept.size(), 4u);  // the ends and the joints
+}
+
+// Stretches longer than a run are measured in the earth-centred frame, and a
+// run's joint is no point the simplification must keep.
+TEST(Simplification, MeasuresAcrossPlaneRuns)
+{
+    // 600 km north along a meridian, a point of it 3 m east halfway.
+    std::vector<Point> points;
+    for (int i = 0; i <= 120; ++i) points.push_back({10.0f, 40.0f + 0.045f * static_cast<float>(i)});
+    ASSERT_GT(planeRuns(points).size(), 10u);
+    EXPECT_EQ(simplifiedIndices(points, 0.01), (std::vector<std::size_t>{0, 120}));
+    EXPECT_EQ(simplificationWithin(points, 2).indices, (std::vector<std::size_t>{0, 120}));
+    points[60].longitude += static_cast<float>(3.0 / 82'000);
+    const double off = geodesicMetres({10.0f, points[60].latitude}, points[60]);
+    ASSERT_NEAR(off, 3, 0.5);
+    EXPECT_EQ(simplifiedIndices(points, off - 0.02), (std::vector<std::size_t>{0, 60, 120}));
+    EXPECT_EQ(simplifiedIndices(points, off + 0.02), (std::vector<std::size_t>{0, 120}));
+    const auto fitted = simplificationWithin(points, 2);
+    EXPECT_EQ(fitted.indices, (std::vector<std::size_t>{0, 120}));
+    EXPECT_NEAR(fitted.metres, off, 0.02);
 }
 
 }  // namespace
