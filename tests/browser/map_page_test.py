@@ -73,9 +73,9 @@ FIXTURES = {
 }
 
 
-# A walk in Beijing some 5 km apart in the middle: three points 85 m apart, a
-# gap, three more. The words it is converted with, and the lines the page
-# must draw of it.
+# A walk in Beijing with a gap of some 5 km in the middle: three points 85 m
+# apart, the gap, three more. The words it is converted with, and the lines
+# the page must draw of it.
 GAP_WALK = [(116.390 + 0.001 * i, 39.9) for i in range(3)] + [(116.450 + 0.001 * i, 39.9) for i in range(3)]
 GAP_CASES = (
     ('joined', (), 1),
