@@ -73,6 +73,16 @@ FIXTURES = {
 }
 
 
+# A walk in Beijing with a gap of some 5 km in the middle: three points 85 m
+# apart, the gap, three more. The words it is converted with, and the lines
+# the page must draw of it.
+GAP_WALK = [(116.390 + 0.001 * i, 39.9) for i in range(3)] + [(116.450 + 0.001 * i, 39.9) for i in range(3)]
+GAP_CASES = (
+    ('joined', (), 1),
+    ('split at the gap', ('--split-gap', 1000), 2),
+)
+
+
 def run(*words):
     result = subprocess.run([CLI, *map(str, words)], capture_output=True)
     if result.returncode != 0:
@@ -85,6 +95,12 @@ def gpx_tracks(path):
     root = ET.parse(path).getroot()
     return [[(float(p.get('lat')), float(p.get('lon'))) for p in trk.iter(GPX + 'trkpt')]
             for trk in root.iter(GPX + 'trk')]
+
+
+def gpx_parts(path):
+    """Each track's parts, the number of points in each of its trksegs."""
+    root = ET.parse(path).getroot()
+    return [[len(list(seg.iter(GPX + 'trkpt'))) for seg in trk.iter(GPX + 'trkseg')] for trk in root.iter(GPX + 'trk')]
 
 
 def direct():
@@ -264,8 +280,10 @@ class MapPageCase(unittest.TestCase):
             elif not url.startswith('data:'):
                 host = urllib.parse.urlsplit(url).hostname
                 self.assertIn(host, expected_hosts, f'{page.name} asked for {url}, which is no tile')
+        # A split track's line holds a list of positions for each part: its vertices are theirs in turn.
         vertices = browser.evaluate(
-            'kld2kmlPage.tracks.map(function (t) { return t.line.getLatLngs().map(function (p) { return [p.lat, p.lng]; }); })')
+            'kld2kmlPage.tracks.map(function (t) { var l = t.line.getLatLngs(); '
+            'return (L.LineUtil.isFlat(l) ? l : [].concat.apply([], l)).map(function (p) { return [p.lat, p.lng]; }); })')
         expected = gpx_tracks(gpx or page.with_suffix('.gpx'))
         self.assertEqual(len(vertices), len(expected), page.name)
         for drawn, held in zip(vertices, expected):
@@ -300,6 +318,13 @@ class MapPageCase(unittest.TestCase):
                     hosts.add(urllib.parse.urlsplit(template.replace('{s}', letter)).hostname)
         return hosts
 
+    @staticmethod
+    def line_colour(track, background):
+        """The colour a track's line shows over `background`: its colour at its opacity."""
+        colour = tuple(int(track['color'][i:i + 2], 16) for i in (1, 3, 5))
+        alpha = track['opacity']
+        return tuple(round(alpha * c + (1 - alpha) * b) for c, b in zip(colour, background))
+
     def check_colour(self, page, shot, background):
         """The track's colour over `background` at its vertices as the map
         projects them, away from the markers and the controls."""
@@ -310,9 +335,7 @@ class MapPageCase(unittest.TestCase):
         controls = self.browser.evaluate(
             'Array.from(document.querySelectorAll(".leaflet-control")).map(function (e) { '
             'var r = e.getBoundingClientRect(); return [r.left - 8, r.top - 8, r.right + 8, r.bottom + 8]; })')
-        colour = tuple(int(track['color'][i:i + 2], 16) for i in (1, 3, 5))
-        alpha = track['opacity']
-        want = tuple(round(alpha * c + (1 - alpha) * b) for c, b in zip(colour, background))
+        want = self.line_colour(track, background)
         vertices = track['points']
         ends = (vertices[0], vertices[-1])
         # The vertices, and points every few pixels along the segments between them.
@@ -347,6 +370,36 @@ class MapPageCase(unittest.TestCase):
                 self.assertIn('could not be loaded', notice)
                 if len(vertices[0]) > 1:
                     self.check_colour(page, self.browser.screenshot()[1], PLAIN)
+
+    def test_a_track_split_at_its_gap_is_drawn_as_a_line_for_each_part(self):
+        walk = self.folder / 'gap.cld'
+        walk.write_bytes(track_file([GAP_WALK]))
+        for what, words, lines in GAP_CASES:
+            with self.subTest(what):
+                out = self.folder / ('gap ' + what)
+                run('-q', '-f', 'html,gpx', '-o', out, *words, walk)
+                page = out / 'gap-1.html'
+                self.check_page(page)
+                # The parts the line holds are the GPX document's trksegs.
+                parts = self.browser.evaluate(
+                    '(function (l) { return L.LineUtil.isFlat(l) ? [l.length] : l.map(function (p) { return p.length; }); })'
+                    '(kld2kmlPage.tracks[0].line.getLatLngs())')
+                self.assertEqual(parts, gpx_parts(page.with_suffix('.gpx'))[0])
+                self.assertEqual(len(parts), lines)
+                # The path Leaflet drew: a move-to for each line.
+                path = self.browser.evaluate('kld2kmlPage.tracks[0].line.getElement().getAttribute("d")')
+                self.assertEqual(path.count('M'), lines, path)
+                # Halfway across the gap (between the third and the fourth point), the line's
+                # colour only where one line joins the parts.
+                track = self.browser.evaluate(
+                    '(function (t) { var p = t.wgs84, m = kld2kmlPage.map; '
+                    'var a = m.latLngToContainerPoint(p[2]), b = m.latLngToContainerPoint(p[3]); '
+                    'return { color: t.data.color, opacity: t.data.opacity, gap: [(a.x + b.x) / 2, (a.y + b.y) / 2] }; })'
+                    '(kld2kmlPage.tracks[0])')
+                x, y = (round(v) for v in track['gap'])
+                shown = self.browser.screenshot()[1].getpixel((x, y))
+                want = self.line_colour(track, PLAIN) if lines == 1 else PLAIN
+                self.assertLessEqual(max(abs(g - w) for g, w in zip(shown, want)), 24, f'{what}: {shown} at {x},{y}')
 
     def test_the_page_speaks_chinese_in_a_chinese_browser(self):
         page = self.pages('words')[0]

@@ -40,6 +40,7 @@
 #include "qt_seams.h"
 #include "spin_field.h"
 #include "track_file_builder.h"
+#include "window_cleaning.h"
 #include "window_texts.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +266,8 @@ private slots:
     void theContextMenuChoosesTheDatum();
     void closeWithRefusedSaveStillShowsCreditsAndCloses();
     void sessionEndNeitherSavesNorShowsCredits();
+    void savedCleaningCleansTheDocumentsAsTheCoreDoes_data();
+    void savedCleaningCleansTheDocumentsAsTheCoreDoes();
     void droppingATrackFileConverts();
     void givenFilesAreConvertedOnceShown_data();
     void givenFilesAreConvertedOnceShown();
@@ -678,6 +681,49 @@ void WindowTest::sessionEndNeitherSavesNorShowsCredits()
     QVERIFY(!window.form->isVisible());
     QVERIFY(window.messages.shown.empty());
     QCOMPARE(contents(window.settings()), before);
+}
+
+// The cleaning saved in config.ini: the documents hold the points the core's
+// cleaning leaves, the log the file's own counts, and a track left with no
+// point gets no save dialog.
+void WindowTest::savedCleaningCleansTheDocumentsAsTheCoreDoes_data()
+{
+    QTest::addColumn<int>("row");  // of kWindowCleaningCases
+    for (std::size_t row = 0; row < kld2kml::test::kWindowCleaningCases.size(); ++row)
+        QTest::newRow(kld2kml::test::kWindowCleaningCases[row].what) << int(row);
+}
+
+void WindowTest::savedCleaningCleansTheDocumentsAsTheCoreDoes()
+{
+    QFETCH(int, row);
+    const auto& c = kld2kml::test::kWindowCleaningCases[std::size_t(row)];
+    Window window;
+    std::ofstream(window.settings(), std::ios::binary) << kld2kml::test::cleaningSettings(c);
+    QVERIFY(kld2kml::test::cleaningTrackFile().writeTo(window.path("walk.cld")));
+    const std::vector<fs::path> names = {window.path("first"), window.path("second")};
+    const auto cleaned = kld2kml::test::coreDocuments(window.path("walk.cld"), c.cleaning, names);
+    QVERIFY2(cleaned.failure.empty(), cleaned.failure.c_str());
+    QCOMPARE(cleaned.written.size(), c.documents);
+    // The case cleans: without it, the core writes other documents.
+    QVERIFY(kld2kml::test::coreDocuments(window.path("walk.cld"), {}, names).written != cleaned.written);
+    window.create();
+    QVERIFY(window.messages.shown.empty());
+    QVERIFY(window.show());
+    for (const auto& name : names) window.save.answers.push_back(QString::fromStdString(name.string()));
+    window.convert(window.path("walk.cld"));
+
+    QVERIFY(window.messages.shown.empty());
+    QStringList lines;
+    for (const auto& line : kld2kml::test::kCleaningTrackFileLog) lines << QString::fromStdString(line);
+    QCOMPARE(window.logLines(), lines);
+    QCOMPARE(std::size_t(window.save.offered.size()), c.documents);
+    QStringList written = {QStringLiteral("program"), QStringLiteral("walk.cld")};
+    for (const auto& [document, bytes] : cleaned.written) {
+        QVERIFY2(contents(document) == bytes, document.string().c_str());
+        written << QString::fromStdString(document.filename().string());
+    }
+    written.sort();
+    QCOMPARE(QDir(window.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), written);
 }
 
 void WindowTest::droppingATrackFileConverts()

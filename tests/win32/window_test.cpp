@@ -30,6 +30,7 @@
 #include "main.h"
 #include "test_support.h"
 #include "text.h"
+#include "window_cleaning.h"
 
 namespace {
 
@@ -671,6 +672,44 @@ TEST_F(WindowTest, WholeRunThroughTheDialogs)
     EXPECT_EQ(calls.opened.back().offered, file("day.cld").native());
     EXPECT_EQ(calls.saved.back().offered, file("third").native());
 }
+
+// The cleaning saved in config.ini: the documents hold the points the core's
+// cleaning leaves, the log the file's own counts, and a track left with no
+// point gets no save dialog.
+class SavedCleaning : public WindowTest, public testing::WithParamInterface<kld2kml::test::WindowCleaningCase> {};
+
+TEST_P(SavedCleaning, CleansTheDocumentsAsTheCoreDoesAndKeepsTheFilesLog)
+{
+    const auto& c = GetParam();
+    kld2kml::test::writeFile(settings(), kld2kml::test::cleaningSettings(c));
+    kld2kml::test::cleaningTrackFile().writeTo(file("walk.cld"));
+    const std::vector<fs::path> names = {file("first"), file("second")};
+    const auto cleaned = kld2kml::test::coreDocuments(file("walk.cld"), c.cleaning, names);
+    ASSERT_EQ(cleaned.failure, "");
+    ASSERT_EQ(cleaned.written.size(), c.documents);
+    // The case cleans: without it, the core writes other documents.
+    ASSERT_NE(kld2kml::test::coreDocuments(file("walk.cld"), {}, names).written, cleaned.written);
+    create();
+    ASSERT_TRUE(calls.boxes.empty());
+    calls.saveAnswers.assign(names.begin(), names.end());
+    convert(file("walk.cld"));
+
+    EXPECT_TRUE(calls.boxes.empty());
+    std::wstring lines;
+    for (const auto& line : kld2kml::test::kCleaningTrackFileLog) lines += (lines.empty() ? L"" : L"\r\n") + wide(line);
+    EXPECT_EQ(log(), lines);
+    EXPECT_EQ(calls.saved.size(), c.documents);
+    std::vector<std::string> expectedNames = {"program", "walk.cld"};
+    for (const auto& [document, bytes] : cleaned.written) {
+        EXPECT_EQ(contentsOf(document), bytes) << document;
+        expectedNames.push_back(kld2kml::pathText(document.filename()));
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(folder.names(), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SavedCleaning, testing::ValuesIn(kld2kml::test::kWindowCleaningCases),
+                         kld2kml::test::caseName);
 
 // The filter chosen in the save dialog → the document written.
 struct TypeCase {
