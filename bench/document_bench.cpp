@@ -103,6 +103,14 @@ void SimplifyWalk(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(SimplifyWalk)->Arg(1000);
+// The same walk's points laid on their plane, the first step of its simplification.
+void PlaneRunsWalk(benchmark::State& state)
+{
+    const auto table = walk(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(kld2kml::planeRuns(table.points()).data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PlaneRunsWalk)->Arg(1000);
 void WalkGpx(benchmark::State& state)
 {
     const auto table = walk(static_cast<std::size_t>(state.range(0)));
