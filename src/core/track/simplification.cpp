@@ -575,17 +575,25 @@ FittedSimplification simplificationWithin(std::span<const PointTable::Point> poi
         return fitted;
     }
     // Each point's tolerance below which it is kept, from the whole division.
-    std::vector<double> within;
-    divide(points, 0, [&](std::size_t, double metres) { within.push_back(metres); });
+    std::vector<std::pair<std::size_t, double>> divisions;
+    divide(points, 0, [&](std::size_t at, double metres) { divisions.emplace_back(at, metres); });
     // The smallest tolerance that leaves no more than room for the others
-    // beside the ends: the largest of the points' tolerances that are not kept.
+    // beside the ends: the largest of the points' tolerances that are not
+    // kept. The division at that tolerance is the whole one cut short where a
+    // stretch lies within it, so it keeps the points whose tolerance is more.
     const std::size_t room = most - 2;
-    if (room < within.size()) {
+    if (room < divisions.size()) {
+        std::vector<double> within;
+        within.reserve(divisions.size());
+        for (const auto& division : divisions) within.push_back(division.second);
         std::nth_element(within.begin(), within.begin() + static_cast<std::ptrdiff_t>(room), within.end(),
                          std::greater<>());
         fitted.metres = within[room];
     }
-    fitted.indices = simplifiedIndices(points, fitted.metres);
+    fitted.indices = {0, points.size() - 1};
+    for (const auto& [at, metres] : divisions)
+        if (metres > fitted.metres) fitted.indices.push_back(at);
+    std::sort(fitted.indices.begin(), fitted.indices.end());
     return fitted;
 }
 
