@@ -41,7 +41,7 @@ double primeVertical(double sinLatitude)
 // the normal there meets the earth's axis). The planes through that centre cut
 // the ellipsoid nearly along its geodesics, so within 50 km a geodesic lies
 // within 2 mm of the straight line between its ends on this plane, and a
-// length within 0.03% of its own.
+// length within 0.01% of its own.
 //
 // A point is taken to the earth-centred frame turned to the plane's east,
 // north and up. Near the origin, the sines of a point's latitude and
@@ -112,7 +112,7 @@ private:
     double scaledE2_;      // e² / (1 - e² sin² of the origin's latitude)
 };
 
-// A point in the earth-centred frame, in metres, and the ellipsoid's normal there.
+// A point or a direction in the earth-centred frame, in metres.
 struct EarthPoint {
     double x, y, z;
 };
@@ -142,6 +142,7 @@ EarthPoint normalAt(EarthPoint p)
     const double length = std::sqrt(dot(along, along));
     return {along.x / length, along.y / length, along.z / length};
 }
+
 double dot(PlanePoint p, double a, double b)
 {
     return a * p.x + b * p.y;
