@@ -1,6 +1,7 @@
 #include "track/simplification.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,20 +22,54 @@ constexpr double e2 = wgs84::kFlattening * (2 - wgs84::kFlattening);  // the ecc
 constexpr double kPlaneReach = 50'000;
 
 // The sine and cosine of a small angle, within kSmallAngle radians, by
-// their series to the terms that leave less than 10^-12 (a few micrometres
-// at the earth's radius).
+// their series to the fifth and fourth power: a longitude difference that
+// small within 50 km of a point leaves less than 0.1 mm of error there.
 constexpr double kSmallAngle = 0.05;
 std::pair<double, double> smallSinCos(double d)
 {
     const double d2 = d * d;
-    return {d * (1 - d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20))),
-            1 - d2 * 0.5 * (1 - d2 * (1.0 / 12) * (1 - d2 * (1.0 / 30)))};
+    return {d * (1 - d2 * (1.0 / 6) * (1 - d2 * (1.0 / 20))), 1 - d2 * (0.5 - d2 * (1.0 / 24))};
 }
 
 double primeVertical(double sinLatitude)
 {
     return wgs84::kEquatorialRadius / std::sqrt(1 - e2 * sinLatitude * sinLatitude);
 }
+
+// A function of a small angle within ±kLatitudeWindow as the quartic through
+// its values at the five Chebyshev nodes there: for the radii below, smooth
+// on the scale of the earth, within a micrometre.
+constexpr double kLatitudeWindow = 0.008;  // radians: 51 km along a meridian
+class Quartic {
+public:
+    template <class Function>
+    explicit Quartic(Function&& f)
+    {
+        std::array<double, 5> nodes{}, values{};
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            nodes[k] = kLatitudeWindow * std::cos((2 * static_cast<double>(k) + 1) * std::numbers::pi / 10);
+            values[k] = f(nodes[k]);
+        }
+        // Newton's divided differences, then the Newton form multiplied out, from its last term.
+        for (std::size_t order = 1; order < nodes.size(); ++order)
+            for (std::size_t k = nodes.size() - 1; k >= order; --k)
+                values[k] = (values[k] - values[k - 1]) / (nodes[k] - nodes[k - order]);
+        coefficients_ = {values[4], 0, 0, 0, 0};
+        for (std::size_t k = nodes.size() - 1; k-- > 0;) {
+            for (std::size_t power = 4; power >= 1; --power)
+                coefficients_[power] = coefficients_[power - 1] - nodes[k] * coefficients_[power];
+            coefficients_[0] = values[k] - nodes[k] * coefficients_[0];
+        }
+    }
+    double operator()(double t) const
+    {
+        const auto& c = coefficients_;
+        return c[0] + t * (c[1] + t * (c[2] + t * (c[3] + t * c[4])));
+    }
+
+private:
+    std::array<double, 5> coefficients_{};
+};
 
 // The gnomonic plane of a point: the plane touching the ellipsoid there, onto
 // which every point is projected from the centre of curvature below it (where
@@ -44,19 +79,23 @@ double primeVertical(double sinLatitude)
 // length within 0.01% of its own.
 //
 // A point is taken to the earth-centred frame turned to the plane's east,
-// north and up. Near the origin, the sines of a point's latitude and
-// longitude difference come from the origin's by the angle-sum formulas and
-// the small angles' series, and the prime vertical's radius from the
-// origin's by its series: a few multiplications and no branch, so that a
-// block of points is placed in one loop the compiler runs several points at
-// a time; the few points farther off are placed again by the functions
-// themselves.
+// north and up. Its distance from the earth's axis and its height along it
+// are functions of its latitude alone, here quartics in its latitude
+// difference; the longitude difference's sine and cosine come from their
+// series: a few multiplications and no branch, so that a block of points is
+// placed in one loop the compiler runs several points at a time. The few
+// points farther off are placed again by the functions themselves.
 class GnomonicPlane {
 public:
     explicit GnomonicPlane(PointTable::Point origin)
         : latitude_(origin.latitude * kRadiansPerDegree), longitude_(origin.longitude * kRadiansPerDegree),
           sinLatitude_(std::sin(latitude_)), cosLatitude_(std::cos(latitude_)),
-          originRadius_(primeVertical(sinLatitude_)), scaledE2_(e2 / (1 - e2 * sinLatitude_ * sinLatitude_))
+          originRadius_(primeVertical(sinLatitude_)),
+          fromAxis_([this](double d) { return primeVertical(std::sin(latitude_ + d)) * std::cos(latitude_ + d); }),
+          alongAxis_([this](double d) {
+              const double sinLatitude = std::sin(latitude_ + d);
+              return (1 - e2) * (primeVertical(sinLatitude) * sinLatitude - originRadius_ * sinLatitude_);
+          })
     {
     }
 
@@ -64,7 +103,7 @@ public:
     {
         for (std::size_t i = 0; i < points.size(); ++i) out[i] = placeNear(points[i]);
         for (std::size_t i = 0; i < points.size(); ++i)
-            if (!(std::fabs(points[i].latitude * kRadiansPerDegree - latitude_) <= kSmallAngle &&
+            if (!(std::fabs(points[i].latitude * kRadiansPerDegree - latitude_) <= kLatitudeWindow &&
                   std::fabs(points[i].longitude * kRadiansPerDegree - longitude_) <= kSmallAngle))
                 out[i] = placeFar(points[i]);
     }
@@ -72,36 +111,38 @@ public:
 private:
     PlanePoint placeNear(PointTable::Point point) const
     {
-        const auto [sinD, cosD] = smallSinCos(point.latitude * kRadiansPerDegree - latitude_);
+        const double d = point.latitude * kRadiansPerDegree - latitude_;
         const auto [sinDifference, cosDifference] = smallSinCos(point.longitude * kRadiansPerDegree - longitude_);
-        const double sinLatitude = sinLatitude_ * cosD + cosLatitude_ * sinD;
-        const double cosLatitude = cosLatitude_ * cosD - sinLatitude_ * sinD;
-        // To 10^-11 within the reach of the small angles.
-        const double u = scaledE2_ * (sinLatitude * sinLatitude - sinLatitude_ * sinLatitude_);
-        const double n = originRadius_ * (1 + u * (0.5 + u * (3.0 / 8 + u * (5.0 / 16))));
-        return project(n, sinLatitude, cosLatitude, sinDifference, cosDifference);
+        const double fromAxis = fromAxis_(d);
+        // Beside the projection's exact scale, its series: the height below the plane is less than 0.1% of N.
+        const auto [east, north, up] = lift(fromAxis * cosDifference, fromAxis * sinDifference, alongAxis_(d));
+        const double w = up / originRadius_;
+        const double scale = 1 - w * (1 - w);
+        return {east * scale, north * scale};
     }
     PlanePoint placeFar(PointTable::Point point) const
     {
         const double latitude = point.latitude * kRadiansPerDegree;
         const double difference = point.longitude * kRadiansPerDegree - longitude_;
         const double sinLatitude = std::sin(latitude);
-        return project(primeVertical(sinLatitude), sinLatitude, std::cos(latitude), std::sin(difference),
-                       std::cos(difference));
-    }
-    // A point's east, north and up from the origin, `n` the prime vertical's
-    // radius at it, projected from the centre of curvature N below the origin.
-    PlanePoint project(double n, double sinLatitude, double cosLatitude, double sinDifference,
-                       double cosDifference) const
-    {
-        // The point less the origin, in the earth-centred frame turned to the origin's meridian.
-        const double across = n * cosLatitude * cosDifference - originRadius_ * cosLatitude_;
-        const double axial = (1 - e2) * (n * sinLatitude - originRadius_ * sinLatitude_);
-        const double east = n * cosLatitude * sinDifference;
-        const double north = cosLatitude_ * axial - sinLatitude_ * across;
-        const double up = cosLatitude_ * across + sinLatitude_ * axial;
+        const double fromAxis = primeVertical(sinLatitude) * std::cos(latitude);
+        const auto [east, north, up] =
+            lift(fromAxis * std::cos(difference), fromAxis * std::sin(difference),
+                 (1 - e2) * (primeVertical(sinLatitude) * sinLatitude - originRadius_ * sinLatitude_));
         const double scale = originRadius_ / (originRadius_ + up);
         return {east * scale, north * scale};
+    }
+    // A point's east, north and up from the origin, given in the earth-centred
+    // frame turned to the origin's meridian: its part towards the meridian,
+    // its part east of it, and its height along the axis above the origin's.
+    struct Lifted {
+        double east, north, up;
+    };
+    Lifted lift(double towardsMeridian, double eastOfMeridian, double alongAxis) const
+    {
+        const double across = towardsMeridian - originRadius_ * cosLatitude_;
+        return {eastOfMeridian, cosLatitude_ * alongAxis - sinLatitude_ * across,
+                cosLatitude_ * across + sinLatitude_ * alongAxis};
     }
 
     double latitude_;
@@ -109,7 +150,8 @@ private:
     double sinLatitude_;
     double cosLatitude_;
     double originRadius_;  // the prime vertical's radius at the origin
-    double scaledE2_;      // e² / (1 - e² sin² of the origin's latitude)
+    Quartic fromAxis_;     // a point's distance from the earth's axis, by its latitude difference
+    Quartic alongAxis_;    // its height along the axis above the origin's, by the same
 };
 
 // A point or a direction in the earth-centred frame, in metres.

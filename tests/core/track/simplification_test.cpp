@@ -237,6 +237,39 @@ TEST(PlaneRuns, MeasureWithinATenThousandthOfTheGeodesic)
     }
 }
 
+// The plane's fast placing gives what the functions themselves give: each
+// point taken to the earth-centred frame, turned to the first point's east,
+// north and up, and projected from the centre of curvature below it, to
+// within 10 µm (its series leave less than a micrometre).
+TEST(PlaneRuns, PlacePointsAsTheFunctionsThemselvesWould)
+{
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> longitude(-180, 180), latitude(-80, 80);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    constexpr double toRadians = 3.14159265358979323846 / 180;
+    for (int round = 0; round < 100; ++round) {
+        const Point origin{longitude(random), latitude(random)};
+        std::vector<Point> points{origin};
+        for (int i = 0; i < 50; ++i)
+            points.push_back({origin.longitude + static_cast<float>(0.28 * unit(random) /
+                                                                    std::cos(origin.latitude * toRadians)),
+                              origin.latitude + static_cast<float>(0.28 * unit(random))});
+        const auto runs = planeRuns(points);
+        ASSERT_EQ(runs.size(), 1u);
+        const Earth o = earth(origin), up = normal(origin);
+        const double lambda = origin.longitude * toRadians, phi = origin.latitude * toRadians;
+        const Earth east{-std::sin(lambda), std::cos(lambda), 0};
+        const Earth north{-std::sin(phi) * std::cos(lambda), -std::sin(phi) * std::sin(lambda), std::cos(phi)};
+        const double radius = 6378137.0 / std::sqrt(1 - 0.00669437999014 * std::sin(phi) * std::sin(phi));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Earth offset = earth(points[i]) - o;
+            const double scale = radius / (radius + offset.dot(up));
+            EXPECT_NEAR(runs[0].plane[i].x, offset.dot(east) * scale, 1e-5) << origin.longitude << ' ' << origin.latitude;
+            EXPECT_NEAR(runs[0].plane[i].y, offset.dot(north) * scale, 1e-5) << origin.longitude << ' ' << origin.latitude;
+        }
+    }
+}
+
 // A geodesic on a plane run is a straight line: a point 3 m off one, at the
 // far side of the run from its first point, is measured 3 m off.
 TEST(PlaneRuns, LayAGeodesicStraight)
