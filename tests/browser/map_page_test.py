@@ -34,7 +34,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'support'))
-from track_files import HEADER, SLOT, spiral, track_file  # noqa: E402
+from track_files import HEADER, SLOT, spiral, track_file, written_inputs  # noqa: E402
 
 SKIPPED = 77
 CHROMIUM = shutil.which('chromium')
@@ -239,14 +239,7 @@ class MapPageCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = Path(tempfile.mkdtemp(prefix='kld2kml-browser-'))
-        cls.inputs = []
-        for name, tracks in FIXTURES.items():
-            path = cls.folder / name
-            if tracks is None:
-                shutil.copyfile(SAMPLE, path)
-            else:
-                path.write_bytes(track_file(tracks))
-            cls.inputs.append(path)
+        cls.inputs = written_inputs(cls.folder, FIXTURES, SAMPLE)
         cls.browser = Browser(cls.folder)
 
     @classmethod

@@ -30,7 +30,7 @@ import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / 'support'))
-from track_files import HEADER, SLOT, spiral, track_file  # noqa: E402
+from track_files import HEADER, SLOT, spiral, track_file, written_inputs  # noqa: E402
 
 import gpxpy
 import jsonschema
@@ -145,14 +145,7 @@ class ReadBack(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = Path(tempfile.mkdtemp(prefix='kld2kml-readers-'))
-        cls.inputs = []
-        for name, tracks in FIXTURES.items():
-            path = cls.folder / name
-            if tracks is None:
-                shutil.copyfile(SAMPLE, path)
-            else:
-                path.write_bytes(track_file(tracks))
-            cls.inputs.append(path)
+        cls.inputs = written_inputs(cls.folder, FIXTURES, SAMPLE)
         for path in cls.inputs:
             run('-q', '-f', ','.join(FORMATS), '-o', cls.folder / 'tracks', path)
             run('-q', '--one-file', '-f', ','.join(FORMATS), '-o', cls.folder / 'files', path)

@@ -1,6 +1,7 @@
 """Track files built byte by byte for the Python tests: the readers' and the browser's."""
 
 import math
+import shutil
 import struct
 
 HEADER, SLOT = 68, 8044
@@ -20,6 +21,20 @@ def track_file(tracks):
             struct.pack_into('<ii', slot, 44 + 8 * i, *raw)
         data += slot
     return bytes(data)
+
+
+def written_inputs(folder, fixtures, sample):
+    """The fixtures' track files written into `folder`, in their order: each
+    name's tracks, or the sample file copied where a name has None."""
+    inputs = []
+    for name, tracks in fixtures.items():
+        path = folder / name
+        if tracks is None:
+            shutil.copyfile(sample, path)
+        else:
+            path.write_bytes(track_file(tracks))
+        inputs.append(path)
+    return inputs
 
 
 def spiral(count, lon, lat):
