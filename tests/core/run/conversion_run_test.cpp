@@ -801,6 +801,20 @@ TEST(OneDocumentRun, LongTracksGiveTheWholeDocumentsBytes)
     }
 }
 
+// Runs the one document of `host`'s file and expects it of more than twice
+// 4 MiB (KMZ's entry), handed to the writer no more than 4 MiB at a time.
+void expectHandedAFewMiBAtATime(OneDocumentHost& host, DocumentFormat format)
+{
+    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
+    test::MemoryDocuments documents;
+    runConversionToOneDocument(host, documents);
+    ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
+    const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
+                                                          : documents.written[0].second;
+    EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
+    EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+}
+
 TEST(OneDocumentRun, HandsEachDocumentToTheWriterAFewMiBAtATime)
 {
     // Six tracks of 65,535 points each, read on past the end of the file:
@@ -809,18 +823,11 @@ TEST(OneDocumentRun, HandsEachDocumentToTheWriterAFewMiBAtATime)
     TrackFileBuilder file(6);
     for (int track = 0; track < 6; ++track) file.slotCounting(65535);
     file.writeTo(folder / "long.cld");
-    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
     for (const auto format : kDocumentFormats) {
         OneDocumentHost host;
         host.trackFile = folder / "long.cld";
         host.choice = DocumentChoice("/out/all", {format});
-        test::MemoryDocuments documents;
-        runConversionToOneDocument(host, documents);
-        ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
-        const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
-                                                              : documents.written[0].second;
-        EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
-        EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+        expectHandedAFewMiBAtATime(host, format);
     }
 }
 
@@ -897,7 +904,6 @@ TEST(OneDocumentRun, HandsCleanDocumentsToTheWriterAFewMiBAtATime)
     // documents of more than 10 MB in every format (KMZ's entry).
     TemporaryFolder folder;
     longDistinctTracks(8).writeTo(folder / "long.cld");
-    constexpr std::size_t kMostAtATime = std::size_t{4} << 20;
     for (const bool split : {false, true}) {
         for (const auto format : kDocumentFormats) {
             if (format == DocumentFormat::html) continue;  // a page holds every track's positions as one list
@@ -906,13 +912,7 @@ TEST(OneDocumentRun, HandsCleanDocumentsToTheWriterAFewMiBAtATime)
             host.choice = DocumentChoice("/out/all", {format});
             host.clean.dropRepeats = true;
             if (split) host.clean.splitGap = 500.0;
-            test::MemoryDocuments documents;
-            runConversionToOneDocument(host, documents);
-            ASSERT_EQ(documents.written.size(), 1u) << formatName(format);
-            const auto& document = format == DocumentFormat::kmz ? test::onlyEntry(documents.written[0].second).bytes
-                                                                 : documents.written[0].second;
-            EXPECT_GT(document.size(), 2 * kMostAtATime) << formatName(format);
-            EXPECT_LE(documents.largestAppend, kMostAtATime) << formatName(format);
+            expectHandedAFewMiBAtATime(host, format);
         }
     }
 }

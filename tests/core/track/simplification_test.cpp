@@ -67,9 +67,8 @@ double farthestLeftOut(const std::vector<Point>& points, const std::vector<std::
     double farthest = 0;
     for (std::size_t k = 1; k < kept.size(); ++k) {
         const Earth from = earth(points[kept[k - 1]]), to = earth(points[kept[k]]), chord = to - from;
-        const Earth up{normal(points[kept[k - 1]]).x + normal(points[kept[k]]).x,
-                       normal(points[kept[k - 1]]).y + normal(points[kept[k]]).y,
-                       normal(points[kept[k - 1]]).z + normal(points[kept[k]]).z};
+        const Earth upHere = normal(points[kept[k - 1]]), upThere = normal(points[kept[k]]);
+        const Earth up{upHere.x + upThere.x, upHere.y + upThere.y, upHere.z + upThere.z};
         Earth side{chord.y * up.z - chord.z * up.y, chord.z * up.x - chord.x * up.z, chord.x * up.y - chord.y * up.x};
         const double length = std::sqrt(side.dot(side));
         for (std::size_t i = kept[k - 1] + 1; i < kept[k]; ++i) {
