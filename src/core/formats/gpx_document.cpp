@@ -33,7 +33,7 @@ std::string gpxDocument(std::string_view name, std::span<const DocumentTrack> tr
     std::size_t room = 400 + name.size();
     for (const auto& track : tracks) {
         positions.push_back(mapPositions(track));
-        if (const auto box = boundingBox(positions.back())) bounds = bounds ? enclosingBox(*bounds, *box) : *box;
+        bounds = enclosingBox(bounds, boundingBox(positions.back()));
         room += 100 + track.name.size() + positions.back().size() * kPointLineRoom;
     }
 

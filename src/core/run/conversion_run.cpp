@@ -66,6 +66,23 @@ unsigned convertInChunks(const OpenedTrackFile& opened, const TrackSlot& track, 
     return outside;
 }
 
+// Widens `bounds` by the map positions of a track's points from the one
+// numbered `first` (from 0), or keeps the failure of the first of them on no
+// map, after which no more is taken; `positions` is room to place them in.
+void takeMapBounds(std::size_t track, std::size_t first, std::span<const PointTable::Point> points,
+                   std::vector<PointTable::Point>& positions, std::optional<BoundingBox>& bounds,
+                   std::optional<Failure>& offTheMap)
+{
+    if (offTheMap) return;
+    try {
+        mapPositions(track, first, points, positions);
+    } catch (const Failure& failure) {
+        offTheMap = failure;
+        return;
+    }
+    bounds = enclosingBox(bounds, boundingBox(positions));
+}
+
 // What a document of all the tracks says before their points, taken from a
 // first pass over them: each track's length (GeoJSON's), the box of every
 // map position (GPX's), and the first point on no map, which neither map
@@ -91,15 +108,8 @@ TracksAhead firstPass(const OpenedTrackFile& opened, const std::optional<Documen
         TrackLength length;
         const auto outside = convertInChunks(opened, track, table, converter, host, [&](unsigned first, const PointTable& chunk) {
             if (lengths) length.add(chunk.points());
-            if (!(lengths || bounds) || ahead.offTheMap) return;
-            try {
-                mapPositions(track.number, first, chunk.points(), positions);
-            } catch (const Failure& failure) {
-                ahead.offTheMap = failure;
-                return;
-            }
-            if (const auto box = boundingBox(positions))
-                ahead.bounds = ahead.bounds ? enclosingBox(*ahead.bounds, *box) : *box;
+            if (lengths || bounds)
+                takeMapBounds(track.number, first, chunk.points(), positions, ahead.bounds, ahead.offTheMap);
         });
         tellPointsOutsideChina(host, track.number, outside);
         if (lengths) ahead.metres.push_back(length.metres());
@@ -290,15 +300,8 @@ CleanTracksAhead firstCleanPass(const OpenedTrackFile& opened, const std::option
         ahead.kept.push_back(index);
         ahead.parts.push_back(!clean.partStarts.empty());
         ahead.split = ahead.split || clean.split;
-        if (!map || ahead.offTheMap) return;
-        try {
-            mapPositions(opened.tracks[index].number, 0, clean.points, positions);
-        } catch (const Failure& failure) {
-            ahead.offTheMap = failure;
-            return;
-        }
-        if (const auto box = boundingBox(positions))
-            ahead.bounds = ahead.bounds ? enclosingBox(*ahead.bounds, *box) : *box;
+        if (map)
+            takeMapBounds(opened.tracks[index].number, 0, clean.points, positions, ahead.bounds, ahead.offTheMap);
     }, opened.datum);
     return ahead;
 }

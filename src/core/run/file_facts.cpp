@@ -23,7 +23,7 @@ FileFacts fileFacts(const FileImage& image, const Corrections& corrections, char
         }
         total.points += facts.points;
         total.metres += facts.metres;
-        if (const auto& box = facts.bounds) total.bounds = total.bounds ? enclosingBox(*total.bounds, *box) : *box;
+        total.bounds = enclosingBox(total.bounds, facts.bounds);
         file.tracks.push_back({track.number, facts, track.pointsPastEnd, outside, std::move(effects)});
     }
     return file;

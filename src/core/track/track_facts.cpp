@@ -154,6 +154,12 @@ BoundingBox enclosingBox(const BoundingBox& one, const BoundingBox& other)
             std::max(one.maxLatitude, other.maxLatitude), std::max(one.maxLongitude, other.maxLongitude)};
 }
 
+std::optional<BoundingBox> enclosingBox(const std::optional<BoundingBox>& one, const std::optional<BoundingBox>& other)
+{
+    if (!one || !other) return one ? one : other;
+    return enclosingBox(*one, *other);
+}
+
 double geodesicMetres(PointTable::Point from, PointTable::Point to)
 {
     const Segment segment = segmentOf(from, to);

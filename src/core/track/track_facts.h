@@ -23,6 +23,8 @@ struct BoundingBox {
 std::optional<BoundingBox> boundingBox(std::span<const PointTable::Point> points);
 // The box that holds both boxes.
 BoundingBox enclosingBox(const BoundingBox& one, const BoundingBox& other);
+// The same where either may be none: then the other, or none.
+std::optional<BoundingBox> enclosingBox(const std::optional<BoundingBox>& one, const std::optional<BoundingBox>& other);
 
 // The length in metres of the shortest path between two points on the WGS-84
 // ellipsoid.

@@ -117,6 +117,12 @@ TEST(EnclosingBox, HoldsBothBoxes)
     EXPECT_EQ(both.minLongitude, -40.0f);
     EXPECT_EQ(both.maxLatitude, 15.0f);
     EXPECT_EQ(both.maxLongitude, 30.0f);
+    // Where one is none, the other; where both are, neither.
+    const std::optional<BoundingBox> none;
+    EXPECT_EQ(enclosingBox(none, std::optional(a))->minLongitude, 20.0f);
+    EXPECT_EQ(enclosingBox(std::optional(b), none)->minLongitude, -40.0f);
+    EXPECT_FALSE(enclosingBox(none, none));
+    EXPECT_EQ(enclosingBox(std::optional(a), std::optional(b))->minLongitude, -40.0f);
 }
 
 }  // namespace
