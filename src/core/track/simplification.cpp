@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "track/farthest_scan.h"
 #include "track/geodesic.h"
 
 namespace kld2kml {
@@ -71,6 +72,12 @@ private:
     std::array<double, 5> coefficients_{};
 };
 
+// Whether a point on a plane lies farther than kPlaneReach from its origin.
+bool beyondReach(PlanePoint p)
+{
+    return p.x * p.x + p.y * p.y > kPlaneReach * kPlaneReach;
+}
+
 // The gnomonic plane of a point: the plane touching the ellipsoid there, onto
 // which every point is projected from the centre of curvature below it (where
 // the normal there meets the earth's axis). The planes through that centre cut
@@ -99,16 +106,65 @@ public:
     {
     }
 
-    void placeAll(std::span<const PointTable::Point> points, PlanePoint* out) const
+    // Places the points, and says whether any may lie beyond the plane's
+    // reach: every one that does is counted, and so is every one placed again.
+    bool placeAll(std::span<const PointTable::Point> points, PlanePoint* out, Instructions instructions) const
     {
-        for (std::size_t i = 0; i < points.size(); ++i) out[i] = placeNear(points[i]);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (!(std::fabs(points[i].latitude * kRadiansPerDegree - latitude_) <= kLatitudeWindow &&
-                  std::fabs(points[i].longitude * kRadiansPerDegree - longitude_) <= kSmallAngle))
-                out[i] = placeFar(points[i]);
+        Counted counted{};
+#ifdef KLD2KML_HAS_AVX2_CODE
+        if (instructions == Instructions::avx512 && widestInstructions() == Instructions::avx512)
+            counted = placeAllNearEightAtATime(points, out);
+        else if (instructions >= Instructions::avx2 && widestInstructions() >= Instructions::avx2)
+            counted = placeAllNearFourAtATime(points, out);
+        else
+#endif
+            counted = placeAllNear(points, out);
+        (void)instructions;
+        if (counted.farOnes != 0)
+            for (std::size_t i = 0; i < points.size(); ++i)
+                if (far(points[i])) out[i] = placeFar(points[i]);
+        return counted.farOnes != 0 || counted.beyondOnes != 0;
     }
 
 private:
+    // Every point placed as if near, and how many are not, and how many
+    // land beyond the reach: the compiler places and counts two points at a
+    // time, or four with AVX2, each by the same operations.
+    struct Counted {
+        unsigned farOnes, beyondOnes;
+    };
+    [[gnu::flatten]] Counted placeAllNear(std::span<const PointTable::Point> points, PlanePoint* out) const
+    {
+        return placeAllNearCounting(points, out);
+    }
+#ifdef KLD2KML_HAS_AVX2_CODE
+    [[gnu::flatten, gnu::target("avx2")]] Counted placeAllNearFourAtATime(std::span<const PointTable::Point> points,
+                                                                         PlanePoint* out) const
+    {
+        return placeAllNearCounting(points, out);
+    }
+    [[gnu::flatten, gnu::target("avx512f,prefer-vector-width=512")]] Counted placeAllNearEightAtATime(
+        std::span<const PointTable::Point> points, PlanePoint* out) const
+    {
+        return placeAllNearCounting(points, out);
+    }
+#endif
+    Counted placeAllNearCounting(std::span<const PointTable::Point> points, PlanePoint* out) const
+    {
+        Counted counted{0, 0};
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            out[i] = placeNear(points[i]);
+            counted.farOnes += far(points[i]);
+            counted.beyondOnes += beyondReach(out[i]);
+        }
+        return counted;
+    }
+    // Whether a point lies outside the window where placeNear's series hold.
+    bool far(PointTable::Point point) const
+    {
+        return !(std::fabs(point.latitude * kRadiansPerDegree - latitude_) <= kLatitudeWindow) |
+               !(std::fabs(point.longitude * kRadiansPerDegree - longitude_) <= kSmallAngle);
+    }
     PlanePoint placeNear(PointTable::Point point) const
     {
         const double d = point.latitude * kRadiansPerDegree - latitude_;
@@ -345,31 +401,6 @@ private:
 // A stretch with this few points between its ends is measured point by point.
 constexpr std::size_t kFewPoints = 2 * HullTree::kBlock;
 
-// The squared distance of a point from a segment, its direction and squared
-// length taken once for all the points measured against it.
-struct Segment {
-    PlanePoint from, to;
-    double dx, dy, squared;
-    Segment(PlanePoint a, PlanePoint b) : from(a), to(b), dx(b.x - a.x), dy(b.y - a.y), squared(dx * dx + dy * dy) {}
-    // The squared distance times the squared length (or the squared
-    // distance itself for a segment of no length): it orders the points as
-    // their distances do, without a division for each.
-    double scaledDistance(PlanePoint p) const
-    {
-        const double px = p.x - from.x, py = p.y - from.y;
-        const double along = px * dx + py * dy;
-        if (squared == 0) return px * px + py * py;
-        if (along <= 0) return (px * px + py * py) * squared;
-        if (along >= squared) {
-            const double qx = p.x - to.x, qy = p.y - to.y;
-            return (qx * qx + qy * qy) * squared;
-        }
-        const double across = px * dy - py * dx;
-        return across * across;
-    }
-    double metresOf(double scaled) const { return std::sqrt(squared == 0 ? scaled : scaled / squared); }
-};
-
 // The farthest point between a stretch's ends from the segment between
 // them, and its distance.
 struct Division {
@@ -380,13 +411,8 @@ struct Division {
 Division farthestByScan(std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi)
 {
     const Segment segment(plane[lo], plane[hi]);
-    double farthest = -1;
-    std::size_t at = lo + 1;
-    for (std::size_t i = lo + 1; i < hi; ++i) {
-        const double scaled = segment.scaledDistance(plane[i]);
-        if (scaled > farthest) farthest = scaled, at = i;
-    }
-    return {segment.metresOf(farthest), at};
+    const Farthest farthest = farthestFrom(segment, plane.subspan(lo + 1, hi - lo - 1));
+    return {segment.metresOf(farthest.scaled), lo + 1 + farthest.at};
 }
 
 // The same found on the hulls: the farthest point on either side of the
@@ -557,31 +583,31 @@ void divide(std::span<const PointTable::Point> points, double floor, Kept&& kept
 
 }  // namespace
 
-std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points)
+std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points, Instructions instructions)
 {
     // Points are placed a block at a time, and a run ends at the first point of a block past its reach.
     constexpr std::size_t kPlacedAtOnce = 256;
+    std::array<PlanePoint, kPlacedAtOnce> placed;
     std::vector<PlaneRun> runs;
     std::size_t first = 0;
     while (first < points.size()) {
         const GnomonicPlane plane(points[first]);
         PlaneRun run{first, {}};
+        run.plane.reserve(points.size() - first);
         std::size_t end = points.size();
         for (std::size_t i = first; i < end;) {
-            const std::size_t block = std::min(kPlacedAtOnce, points.size() - i), at = run.plane.size();
-            run.plane.resize(at + block);
-            plane.placeAll(points.subspan(i, block), run.plane.data() + at);
-            for (std::size_t k = 0; k < block; ++k) {
-                const PlanePoint placed = run.plane[at + k];
-                if (i + k > first + 1 && placed.x * placed.x + placed.y * placed.y > kPlaneReach * kPlaneReach) {
-                    run.plane.resize(at + k);
-                    run.plane.shrink_to_fit();
-                    end = i + k;
-                    break;
-                }
-            }
+            std::size_t block = std::min(kPlacedAtOnce, points.size() - i);
+            if (plane.placeAll(points.subspan(i, block), placed.data(), instructions))
+                for (std::size_t k = 0; k < block; ++k)
+                    if (i + k > first + 1 && beyondReach(placed[k])) {
+                        end = i + k;
+                        block = k;
+                        break;
+                    }
+            run.plane.insert(run.plane.end(), placed.begin(), placed.begin() + static_cast<std::ptrdiff_t>(block));
             i += block;
         }
+        if (end != points.size()) run.plane.shrink_to_fit();
         runs.push_back(std::move(run));
         if (end == points.size()) break;
         first = end - 1;

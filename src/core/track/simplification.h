@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "track/instructions.h"
 #include "track/point_table.h"
 
 namespace kld2kml {
@@ -27,7 +28,9 @@ struct PlaneRun {
     std::vector<PlanePoint> plane;  // its points, from `first` on, on its plane
 };
 // The track's points in runs that each lie within 50 km of their first point.
-std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points);
+// Its points are placed with the instructions given, the same to the last bit with any.
+std::vector<PlaneRun> planeRuns(std::span<const PointTable::Point> points,
+                                Instructions instructions = widestInstructions());
 // The distance from `point` to the segment from `from` to `to` on a plane.
 double segmentDistance(PlanePoint point, PlanePoint from, PlanePoint to);
 

@@ -301,6 +301,39 @@ TEST(PlaneRuns, BeginAnewPastTheirReachAndShareTheirJoints)
         EXPECT_EQ(runs[r].first, runs[r - 1].first + runs[r - 1].plane.size() - 1);
 }
 
+// The wide instructions place every point where the base ones do, to the
+// last bit: on walks of every length near a multiple of the lanes, far from
+// the equator, and on a drive long enough to take many runs and to place
+// points outside the window of the series.
+TEST(PlaneRuns, PlaceAlikeWithEveryInstructionSet)
+{
+    std::vector<Instructions> wider;
+    for (const Instructions instructions : {Instructions::avx2, Instructions::avx512})
+        if (instructions <= widestInstructions()) wider.push_back(instructions);
+    if (wider.empty()) GTEST_SKIP() << "this processor has no wider instructions to compare";
+    std::mt19937 random(29);
+    std::vector<std::vector<Point>> tracks;
+    for (const std::size_t points : {1u, 2u, 7u, 9u, 255u, 257u, 1001u})
+        tracks.push_back(randomWalk(random, points, {116.3f, 39.9f}, 1, 12, 0.4));
+    tracks.push_back(randomWalk(random, 600, {25.0f, 81.5f}, 20, 80, 0.3));
+    tracks.push_back(randomWalk(random, 3000, {-70.5f, -33.4f}, 200, 400, 0.05));
+    for (const auto& track : tracks) {
+        const auto base = planeRuns(track, Instructions::base);
+        for (const Instructions instructions : wider) {
+            const auto runs = planeRuns(track, instructions);
+            ASSERT_EQ(runs.size(), base.size()) << track.size() << " points, set " << int(instructions);
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                ASSERT_EQ(runs[r].first, base[r].first);
+                ASSERT_EQ(runs[r].plane.size(), base[r].plane.size());
+                for (std::size_t i = 0; i < runs[r].plane.size(); ++i) {
+                    EXPECT_EQ(runs[r].plane[i].x, base[r].plane[i].x) << track.size() << " points, run " << r << ", " << i;
+                    EXPECT_EQ(runs[r].plane[i].y, base[r].plane[i].y) << track.size() << " points, run " << r << ", " << i;
+                }
+            }
+        }
+    }
+}
+
 // Stretches longer than a run are measured in the earth-centred frame, and a
 // run's joint is no point the simplification must keep.
 TEST(Simplification, MeasuresAcrossPlaneRuns)
