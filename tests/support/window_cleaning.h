@@ -33,15 +33,26 @@ inline void PrintTo(const WindowCleaningCase& c, std::ostream* out)
     *out << c.what;
 }
 
+// A cleaning with the rules `set` turns on.
+inline TrackCleaning cleaningWith(void (*set)(TrackCleaning&))
+{
+    TrackCleaning cleaning;
+    set(cleaning);
+    return cleaning;
+}
 // Repeats dropped and the track split at its gap; simplified to its ends;
 // the points past the end of the file dropped, which leaves track 2 with none.
 inline const std::vector<WindowCleaningCase> kWindowCleaningCases = {
     {"repeats dropped and split at the gap",
      "DropRepeats=1\r\nSplitGap=1000\r\n",
-     {.dropRepeats = true, .splitGap = 1000.0},
+     cleaningWith([](TrackCleaning& c) {
+         c.dropRepeats = true;
+         c.splitGap = 1000.0;
+     }),
      2},
-    {"simplified", "Simplify=50\r\n", {.simplify = 50.0}, 2},
-    {"a track left with no point", "DropMissing=1\r\n", {.dropMissing = true}, 1},
+    {"simplified", "Simplify=50\r\n", cleaningWith([](TrackCleaning& c) { c.simplify = 50.0; }), 2},
+    {"a track left with no point", "DropMissing=1\r\n", cleaningWith([](TrackCleaning& c) { c.dropMissing = true; }),
+     1},
 };
 
 // The settings file of a case: zero corrections, then its keys.

@@ -616,9 +616,10 @@ TEST(ParallelRun, ADatumShiftsEveryPositionAndTellsThoseOutsideChina)
                 ASSERT_NE(kml, both.plain.written.end());
                 EXPECT_EQ(test::pointLinesOf(kml->second), expected) << track;
                 // Seoul stays as it is.
-                if (track == 2)
+                if (track == 2) {
                     EXPECT_EQ(expected.back(), formatCoordinate(wgs.points()[1].longitude) + "," +
                                                    formatCoordinate(wgs.points()[1].latitude) + ",0 ");
+                }
                 EXPECT_EQ(test::occurrences(kml->second, "\t<description>" + *datumNote(datum) + "</description>\r\n"),
                           1u);
             }
