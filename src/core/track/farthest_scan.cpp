@@ -76,9 +76,8 @@ struct WideFarthest {
 // wins, as one at a time.
 [[gnu::target("avx2")]] Farthest fourPointsAtATime(const Segment& segment, std::span<const PlanePoint> points)
 {
-    const WideSegment wide{_mm256_set1_pd(segment.from.x), _mm256_set1_pd(segment.from.y),
-                           _mm256_set1_pd(segment.to.x),   _mm256_set1_pd(segment.to.y),
-                           _mm256_set1_pd(segment.dx),     _mm256_set1_pd(segment.dy),
+    const WideSegment wide{_mm256_set1_pd(segment.from.x), _mm256_set1_pd(segment.from.y), _mm256_set1_pd(segment.to.x),
+                           _mm256_set1_pd(segment.to.y),   _mm256_set1_pd(segment.dx),     _mm256_set1_pd(segment.dy),
                            _mm256_set1_pd(segment.squared)};
     const double* xy = &points.data()->x;
     WideFarthest even{_mm256_set1_pd(-1), _mm256_setzero_pd()}, odd = even;
@@ -162,6 +161,17 @@ struct WiderFarthest {
 double Segment::metresOf(double scaled) const
 {
     return std::sqrt(squared == 0 ? scaled : scaled / squared);
+}
+
+std::optional<bool> Segment::plainlyFartherThan(double scaled, double metres) const
+{
+    // Tolerances this small would leave no room for the margin.
+    if (!(metres >= 1e-100)) return std::nullopt;
+    constexpr double kMargin = 1e-9;
+    const double bound = metres * metres * (squared == 0 ? 1 : squared);
+    if (scaled > bound * (1 + kMargin)) return true;
+    if (scaled < bound * (1 - kMargin)) return false;
+    return std::nullopt;
 }
 
 Farthest farthestFrom(const Segment& segment, std::span<const PlanePoint> points, Instructions instructions)

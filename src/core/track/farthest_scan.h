@@ -3,6 +3,7 @@
 // The farthest of a stretch of plane points from a segment, measured several points at a time where the processor can.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "track/instructions.h"
@@ -33,6 +34,10 @@ struct Segment {
         return across * across;
     }
     double metresOf(double scaled) const;
+    // Whether a scaled distance puts its point farther than `metres` (above
+    // zero) from the segment, where that is plain without its distance in
+    // metres: by a margin a million times the rounding of either side.
+    std::optional<bool> plainlyFartherThan(double scaled, double metres) const;
 };
 
 // The point of `points` farthest from a segment, the first of them if several

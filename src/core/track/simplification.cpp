@@ -72,6 +72,15 @@ private:
     std::array<double, 5> coefficients_{};
 };
 
+#ifdef KLD2KML_HAS_AVX2_CODE
+// AVX-512, and vectors as wide as it has where the compiler would pick half as wide.
+#ifdef __clang__
+#define KLD2KML_AVX512_VECTORS gnu::target("avx512f"), clang::min_vector_width(512)
+#else
+#define KLD2KML_AVX512_VECTORS gnu::target("avx512f,prefer-vector-width=512")
+#endif
+#endif
+
 // Whether a point on a plane lies farther than kPlaneReach from its origin.
 bool beyondReach(PlanePoint p)
 {
@@ -131,7 +140,7 @@ private:
     // land beyond the reach: the compiler places and counts two points at a
     // time, or four with AVX2, each by the same operations.
     struct Counted {
-        unsigned farOnes, beyondOnes;
+        std::uint64_t farOnes, beyondOnes;  // as wide as a coordinate: no packing between the two
     };
     [[gnu::flatten]] Counted placeAllNear(std::span<const PointTable::Point> points, PlanePoint* out) const
     {
@@ -143,17 +152,17 @@ private:
     {
         return placeAllNearCounting(points, out);
     }
-    [[gnu::flatten, gnu::target("avx512f,prefer-vector-width=512")]] Counted placeAllNearEightAtATime(
+    [[gnu::flatten, KLD2KML_AVX512_VECTORS]] Counted placeAllNearEightAtATime(
         std::span<const PointTable::Point> points, PlanePoint* out) const
     {
         return placeAllNearCounting(points, out);
     }
 #endif
-    Counted placeAllNearCounting(std::span<const PointTable::Point> points, PlanePoint* out) const
+    Counted placeAllNearCounting(std::span<const PointTable::Point> points, PlanePoint* __restrict out) const
     {
+        for (std::size_t i = 0; i < points.size(); ++i) out[i] = placeNear(points[i]);
         Counted counted{0, 0};
         for (std::size_t i = 0; i < points.size(); ++i) {
-            out[i] = placeNear(points[i]);
             counted.farOnes += far(points[i]);
             counted.beyondOnes += beyondReach(out[i]);
         }
@@ -407,12 +416,21 @@ struct Division {
     double metres;
     std::size_t at;
 };
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-Division farthestByScan(std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi)
+// When only whether the farthest point lies farther than `decides` matters,
+// a distance plainly beyond it or within it is given as infinite, or as
+// minus infinity, sparing the division and the square root.
+Division farthestByScan(std::span<const PlanePoint> plane, std::size_t lo, std::size_t hi,
+                        std::optional<double> decides = std::nullopt)
 {
     const Segment segment(plane[lo], plane[hi]);
     const Farthest farthest = farthestFrom(segment, plane.subspan(lo + 1, hi - lo - 1));
-    return {segment.metresOf(farthest.scaled), lo + 1 + farthest.at};
+    const std::size_t at = lo + 1 + farthest.at;
+    if (decides)
+        if (const auto farther = segment.plainlyFartherThan(farthest.scaled, *decides))
+            return {*farther ? kInfinity : -kInfinity, at};
+    return {segment.metresOf(farthest.scaled), at};
 }
 
 // The same found on the hulls: the farthest point on either side of the
@@ -496,14 +514,14 @@ public:
     // while that has cost no more than a few times n log n; past it, on a
     // tree of convex hulls built then, in time O(log² n) a stretch, so that
     // the whole stays near n log n however the divisions fall.
-    Division farthestOnRun(std::size_t r, std::size_t lo, std::size_t hi)
+    Division farthestOnRun(std::size_t r, std::size_t lo, std::size_t hi, std::optional<double> decides)
     {
         const PlaneRun& run = runs_[r];
         const std::size_t inside = hi - lo - 1, first = run.first;
         Division division{};
         if (inside <= kFewPoints || inside <= budget_) {
             budget_ -= std::min(budget_, inside);
-            division = farthestByScan(run.plane, lo - first, hi - first);
+            division = farthestByScan(run.plane, lo - first, hi - first, decides);
         } else {
             if (!hulls_[r]) hulls_[r].emplace(run.plane);
             division = farthestOnHulls(*hulls_[r], run.plane, lo - first, hi - first);
@@ -546,13 +564,17 @@ private:
 // Divides each stretch of the track whose farthest point lies farther than
 // `floor` from its segment at that point, and calls kept(index, metres) for
 // each such point, with the least of the distances of the stretches it lies
-// in down to its own: the tolerance below which it is kept. A stretch no
+// in down to its own: the tolerance below which it is kept (without
+// `tolerances`, sometimes infinite: the distances are then measured only as
+// far as the floor needs). A stretch no
 // run holds that is divided more times than a balanced division would need
 // is divided at a joint of its runs instead, so that a track of many runs
 // whose divisions each peel off one point still costs near n log n.
+enum class Tolerances { kept, notKept };
 template <class Kept>
-void divide(std::span<const PointTable::Point> points, double floor, Kept&& kept)
+void divide(std::span<const PointTable::Point> points, double floor, Tolerances tolerances, Kept&& kept)
 {
+    const auto decides = tolerances == Tolerances::notKept ? std::optional(floor) : std::nullopt;
     if (points.size() < 3) return;
     TrackMeasure measure(points, planeRuns(points));
     const unsigned deep = 2 * static_cast<unsigned>(std::bit_width(points.size())) + 4;
@@ -561,23 +583,27 @@ void divide(std::span<const PointTable::Point> points, double floor, Kept&& kept
         double within;
         unsigned depth;
     };
-    std::vector<Stretch> stretches{{0, points.size() - 1, std::numeric_limits<double>::infinity(), 0}};
+    // A level of stretches at a time: none waits on the one before it, so
+    // that the processor measures the next while it decides on this one.
+    std::vector<Stretch> stretches{{0, points.size() - 1, kInfinity, 0}}, next;
     while (!stretches.empty()) {
-        const Stretch stretch = stretches.back();
-        stretches.pop_back();
-        if (stretch.hi - stretch.lo < 2) continue;
-        Division division{};
-        if (const auto run = measure.runHolding(stretch.lo, stretch.hi))
-            division = measure.farthestOnRun(*run, stretch.lo, stretch.hi);
-        else {
-            division = measure.farthestAcrossRuns(stretch.lo, stretch.hi);
-            if (stretch.depth > deep) division.at = measure.jointNearTheMiddle(stretch.lo, stretch.hi);
+        for (const Stretch& stretch : stretches) {
+            if (stretch.hi - stretch.lo < 2) continue;
+            Division division{};
+            if (const auto run = measure.runHolding(stretch.lo, stretch.hi))
+                division = measure.farthestOnRun(*run, stretch.lo, stretch.hi, decides);
+            else {
+                division = measure.farthestAcrossRuns(stretch.lo, stretch.hi);
+                if (stretch.depth > deep) division.at = measure.jointNearTheMiddle(stretch.lo, stretch.hi);
+            }
+            if (!(division.metres > floor)) continue;
+            const double within = std::min(stretch.within, division.metres);
+            kept(division.at, within);
+            next.push_back({stretch.lo, division.at, within, stretch.depth + 1});
+            next.push_back({division.at, stretch.hi, within, stretch.depth + 1});
         }
-        if (!(division.metres > floor)) continue;
-        const double within = std::min(stretch.within, division.metres);
-        kept(division.at, within);
-        stretches.push_back({division.at, stretch.hi, within, stretch.depth + 1});
-        stretches.push_back({stretch.lo, division.at, within, stretch.depth + 1});
+        stretches.swap(next);
+        next.clear();
     }
 }
 
@@ -630,7 +656,7 @@ std::vector<std::size_t> simplifiedIndices(std::span<const PointTable::Point> po
     if (points.empty()) return indices;
     indices.push_back(0);
     if (points.size() > 1) indices.push_back(points.size() - 1);
-    divide(points, metres, [&](std::size_t at, double) { indices.push_back(at); });
+    divide(points, metres, Tolerances::notKept, [&](std::size_t at, double) { indices.push_back(at); });
     std::sort(indices.begin(), indices.end());
     return indices;
 }
@@ -645,7 +671,7 @@ FittedSimplification simplificationWithin(std::span<const PointTable::Point> poi
     }
     // Each point's tolerance below which it is kept, from the whole division.
     std::vector<std::pair<std::size_t, double>> divisions;
-    divide(points, 0, [&](std::size_t at, double metres) { divisions.emplace_back(at, metres); });
+    divide(points, 0, Tolerances::kept, [&](std::size_t at, double metres) { divisions.emplace_back(at, metres); });
     // The smallest tolerance that leaves no more than room for the others
     // beside the ends: the largest of the points' tolerances that are not
     // kept. The division at that tolerance is the whole one cut short where a

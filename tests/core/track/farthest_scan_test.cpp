@@ -27,8 +27,8 @@ TEST(FarthestScan, EveryInstructionSetFindsTheSamePoint)
     if (available.size() < 2) GTEST_SKIP() << "this processor has no wider instructions to compare";
     struct Case {
         const char* name;
-        double spread;     // how far the points lie from the segment's middle, in metres
-        int distinct;      // how many different points there are: few, so that distances tie
+        double spread;  // how far the points lie from the segment's middle, in metres
+        int distinct;   // how many different points there are: few, so that distances tie
         PlanePoint from, to;
     };
     const Case cases[] = {
