@@ -91,11 +91,13 @@ struct WideFarthest {
         at = _mm256_add_pd(at, eight);
     }
     if (i < whole) take(even, scaledDistances(wide, xy + 2 * i), at);
-    double lanes[8], lanesAt[8];
-    _mm256_storeu_pd(lanes, even.scaled);
-    _mm256_storeu_pd(lanes + 4, odd.scaled);
-    _mm256_storeu_pd(lanesAt, even.at);
-    _mm256_storeu_pd(lanesAt + 4, odd.at);
+    // Each lane's farthest of both sets, the first of them if they tie.
+    const __m256d oddFirst = _mm256_or_pd(_mm256_cmp_pd(odd.scaled, even.scaled, _CMP_GT_OQ),
+                                          _mm256_and_pd(_mm256_cmp_pd(odd.scaled, even.scaled, _CMP_EQ_OQ),
+                                                        _mm256_cmp_pd(odd.at, even.at, _CMP_LT_OQ)));
+    double lanes[4], lanesAt[4];
+    _mm256_storeu_pd(lanes, _mm256_blendv_pd(even.scaled, odd.scaled, oddFirst));
+    _mm256_storeu_pd(lanesAt, _mm256_blendv_pd(even.at, odd.at, oddFirst));
     return onePointAtATime(segment, points, whole, firstOfLanes(lanes, lanesAt));
 }
 
@@ -103,9 +105,10 @@ struct WideFarthest {
 struct WiderSegment {
     __m512d fromX, fromY, toX, toY, dx, dy, squared;
 };
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d scaledDistances(const WiderSegment& s, const double* xy)
+// The points whose coordinates are `first` and `second`: the points 0 to 3, then 4 to 7.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d scaledDistances(const WiderSegment& s, __m512d first,
+                                                                              __m512d second)
 {
-    const __m512d first = _mm512_loadu_pd(xy), second = _mm512_loadu_pd(xy + 8);
     const __m512d x = _mm512_permutex2var_pd(first, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), second);
     const __m512d y = _mm512_permutex2var_pd(first, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), second);
     const __m512d px = _mm512_sub_pd(x, s.fromX), py = _mm512_sub_pd(y, s.fromY);
@@ -120,12 +123,18 @@ struct WiderSegment {
     const __m512d toEnd = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(qx, qx), _mm512_mul_pd(qy, qy)), s.squared);
     return _mm512_mask_mov_pd(_mm512_mask_mov_pd(scaled, beyond, toEnd), before, fromEnd);
 }
+// The eight points at xy.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d scaledDistances(const WiderSegment& s, const double* xy)
+{
+    return scaledDistances(s, _mm512_loadu_pd(xy), _mm512_loadu_pd(xy + 8));
+}
 struct WiderFarthest {
     __m512d scaled, at;
 };
-[[gnu::target("avx512f"), gnu::always_inline]] inline void take(WiderFarthest& farthest, __m512d scaled, __m512d at)
+[[gnu::target("avx512f"), gnu::always_inline]] inline void take(WiderFarthest& farthest, __m512d scaled, __m512d at,
+                                                                __mmask8 lanes = 0xff)
 {
-    const __mmask8 greater = _mm512_cmp_pd_mask(scaled, farthest.scaled, _CMP_GT_OQ);
+    const __mmask8 greater = _mm512_cmp_pd_mask(scaled, farthest.scaled, _CMP_GT_OQ) & lanes;
     farthest.scaled = _mm512_mask_mov_pd(farthest.scaled, greater, scaled);
     farthest.at = _mm512_mask_mov_pd(farthest.at, greater, at);
 }
@@ -139,20 +148,34 @@ struct WiderFarthest {
     WiderFarthest even{_mm512_set1_pd(-1), _mm512_setzero_pd()}, odd = even;
     __m512d at = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     const __m512d eight = _mm512_set1_pd(8), sixteen = _mm512_set1_pd(16);
-    const std::size_t whole = points.size() / 8 * 8;
+    const std::size_t count = points.size();
     std::size_t i = 0;
-    for (; i + 16 <= whole; i += 16) {
+    for (; i + 16 <= count; i += 16) {
         take(even, scaledDistances(wide, xy + 2 * i), at);
         take(odd, scaledDistances(wide, xy + 2 * i + 16), _mm512_add_pd(at, eight));
         at = _mm512_add_pd(at, sixteen);
     }
-    if (i < whole) take(even, scaledDistances(wide, xy + 2 * i), at);
-    double lanes[16], lanesAt[16];
-    _mm512_storeu_pd(lanes, even.scaled);
-    _mm512_storeu_pd(lanes + 8, odd.scaled);
-    _mm512_storeu_pd(lanesAt, even.at);
-    _mm512_storeu_pd(lanesAt + 8, odd.at);
-    return onePointAtATime(segment, points, whole, firstOfLanes(lanes, lanesAt));
+    if (i + 8 <= count) {
+        take(even, scaledDistances(wide, xy + 2 * i), at);
+        at = _mm512_add_pd(at, eight);
+        i += 8;
+    }
+    if (i < count) {
+        // The last few in lanes of their own: the loads leave the lanes past the end alone.
+        const unsigned left = static_cast<unsigned>(count - i), doubles = 2 * left;
+        const auto lowBits = [](unsigned n) { return static_cast<__mmask8>(n >= 8 ? 0xff : (1u << n) - 1); };
+        const __m512d first = _mm512_maskz_loadu_pd(lowBits(doubles), xy + 2 * i);
+        const __m512d second = _mm512_maskz_loadu_pd(lowBits(doubles > 8 ? doubles - 8 : 0), xy + 2 * i + 8);
+        take(odd, scaledDistances(wide, first, second), at, lowBits(left));
+    }
+    // Each lane's farthest of both sets, the first of them if they tie.
+    const __mmask8 oddFirst =
+        _mm512_cmp_pd_mask(odd.scaled, even.scaled, _CMP_GT_OQ) |
+        (_mm512_cmp_pd_mask(odd.scaled, even.scaled, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(odd.at, even.at, _CMP_LT_OQ));
+    double lanes[8], lanesAt[8];
+    _mm512_storeu_pd(lanes, _mm512_mask_mov_pd(even.scaled, oddFirst, odd.scaled));
+    _mm512_storeu_pd(lanesAt, _mm512_mask_mov_pd(even.at, oddFirst, odd.at));
+    return firstOfLanes(lanes, lanesAt);
 }
 #endif
 

@@ -37,12 +37,16 @@ TEST(FarthestScan, EveryInstructionSetFindsTheSamePoint)
         {"few points, distances tied", 50, 3, {-100, 0}, {100, 0}},
         {"every point the same", 50, 1, {-100, 0}, {100, 0}},
         {"a segment of no length", 50, 1'000'000, {7, 7}, {7, 7}},
+        // The lanes past the last point hold nothing that could win.
+        {"far from the plane's origin", 60, 1'000'000, {30'000, 20'000}, {30'300, 20'100}},
     };
     std::mt19937 random(17);
     for (const auto& c : cases) {
         std::uniform_real_distribution<double> offset(-c.spread, c.spread);
         std::vector<PlanePoint> pool;
-        for (int k = 0; k < std::min(c.distinct, 200); ++k) pool.push_back({offset(random), offset(random)});
+        const PlanePoint middle{(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};
+        for (int k = 0; k < std::min(c.distinct, 200); ++k)
+            pool.push_back({middle.x + offset(random), middle.y + offset(random)});
         std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
         const Segment segment(c.from, c.to);
         for (std::size_t count = 0; count <= 70; ++count) {
