@@ -136,11 +136,13 @@ public:
     }
 
 private:
-    // Every point placed as if near, and how many are not, and how many
-    // land beyond the reach: the compiler places and counts two points at a
-    // time, or four with AVX2, each by the same operations.
+    // Every point placed as if near, then counted: how many are not near,
+    // and how many land beyond the reach. The compiler places two points at
+    // a time, four with AVX2 or eight with AVX-512, each by the same
+    // operations; the counts are as wide as a coordinate, so that counting
+    // needs no packing between the two.
     struct Counted {
-        std::uint64_t farOnes, beyondOnes;  // as wide as a coordinate: no packing between the two
+        std::uint64_t farOnes, beyondOnes;
     };
     [[gnu::flatten]] Counted placeAllNear(std::span<const PointTable::Point> points, PlanePoint* out) const
     {
@@ -564,12 +566,12 @@ private:
 // Divides each stretch of the track whose farthest point lies farther than
 // `floor` from its segment at that point, and calls kept(index, metres) for
 // each such point, with the least of the distances of the stretches it lies
-// in down to its own: the tolerance below which it is kept (without
-// `tolerances`, sometimes infinite: the distances are then measured only as
-// far as the floor needs). A stretch no
-// run holds that is divided more times than a balanced division would need
-// is divided at a joint of its runs instead, so that a track of many runs
-// whose divisions each peel off one point still costs near n log n.
+// in down to its own: the tolerance below which it is kept. With
+// Tolerances::notKept, distances are measured only as far as the floor needs,
+// and that tolerance may come out infinite. A stretch no run holds that is
+// divided more times than a balanced division would need is divided at a
+// joint of its runs instead, so that a track of many runs whose divisions
+// each peel off one point still costs near n log n.
 enum class Tolerances { kept, notKept };
 template <class Kept>
 void divide(std::span<const PointTable::Point> points, double floor, Tolerances tolerances, Kept&& kept)
