@@ -36,7 +36,7 @@ struct Segment {
     double metresOf(double scaled) const;
     // Whether a scaled distance puts its point farther than `metres` (above
     // zero) from the segment, where that is plain without its distance in
-    // metres: by a margin a million times the rounding of either side.
+    // metres: by a margin ten million times the rounding of either side.
     std::optional<bool> plainlyFartherThan(double scaled, double metres) const;
 };
 

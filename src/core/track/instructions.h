@@ -4,16 +4,17 @@
 
 namespace kld2kml {
 
-// The x86-64 base (SSE2), or AVX2 or AVX-512 (its foundation) where the processor and the system running
-// it have it. Whichever is used, every measurement comes out the same to the
-// last bit: the wide code does each point's very operations, several points
-// at a time, and no multiply and add is ever fused into one rounding.
+// The x86-64 base (SSE2), AVX2, or AVX-512's foundation (AVX-512F), where
+// the processor and the system running it have them. Whichever is used,
+// every measurement comes out the same to the last bit: the wide code does
+// each point's very operations, several points at a time, and no multiply
+// and add is ever fused into one rounding.
 enum class Instructions { base, avx2, avx512 };
 Instructions widestInstructions();
 
 }  // namespace kld2kml
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// This compiler builds functions for AVX2 beside the base ones.
+// This compiler builds functions for AVX2 and AVX-512 beside the base ones.
 #define KLD2KML_HAS_AVX2_CODE 1
 #endif
