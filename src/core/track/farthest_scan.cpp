@@ -200,11 +200,9 @@ std::optional<bool> Segment::plainlyFartherThan(double scaled, double metres) co
 Farthest farthestFrom(const Segment& segment, std::span<const PlanePoint> points, Instructions instructions)
 {
 #ifdef KLD2KML_HAS_AVX2_CODE
-    if (segment.squared != 0 && points.size() >= 16 && instructions == Instructions::avx512 &&
-        widestInstructions() == Instructions::avx512)
+    if (segment.squared != 0 && points.size() >= 16 && mayUse(instructions, Instructions::avx512))
         return eightPointsAtATime(segment, points);
-    if (segment.squared != 0 && points.size() >= 8 && instructions >= Instructions::avx2 &&
-        widestInstructions() >= Instructions::avx2)
+    if (segment.squared != 0 && points.size() >= 8 && mayUse(instructions, Instructions::avx2))
         return fourPointsAtATime(segment, points);
 #else
     (void)instructions;

@@ -17,4 +17,9 @@ Instructions widestInstructions()
 #endif
 }
 
+bool mayUse(Instructions asked, Instructions set)
+{
+    return set <= asked && set <= widestInstructions();
+}
+
 }  // namespace kld2kml

@@ -11,6 +11,9 @@ namespace kld2kml {
 // and add is ever fused into one rounding.
 enum class Instructions { base, avx2, avx512 };
 Instructions widestInstructions();
+// Whether the code built for `set` may run where the caller asked for
+// `asked`: no wider than that, nor than the processor has.
+bool mayUse(Instructions asked, Instructions set);
 
 }  // namespace kld2kml
 

@@ -121,9 +121,9 @@ public:
     {
         Counted counted{};
 #ifdef KLD2KML_HAS_AVX2_CODE
-        if (instructions == Instructions::avx512 && widestInstructions() == Instructions::avx512)
+        if (mayUse(instructions, Instructions::avx512))
             counted = placeAllNearEightAtATime(points, out);
-        else if (instructions >= Instructions::avx2 && widestInstructions() >= Instructions::avx2)
+        else if (mayUse(instructions, Instructions::avx2))
             counted = placeAllNearFourAtATime(points, out);
         else
 #endif
